@@ -1,0 +1,299 @@
+#include "form1.h"
+
+#include "about/form2.h"
+#include "about/helpcommand.h"
+#include "platform/fileopendialog.h"
+#include "platform/imageview.h"
+#include "platform/piecebox.h"
+#include "platform/pictureloader.h"
+#include "platform/programfolder.h"
+#include "platform/settingsstore.h"
+#include "programicon.h"
+#include "windowposition.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdio>
+
+using platform::twipsToPixels;
+
+const QString Form1::Title = QStringLiteral("ルミナータ");
+const QString Form1::SettingsSection = QStringLiteral("Setting");
+const QString Form1::DefaultPictureName = QStringLiteral("Test.bmp");
+
+namespace {
+
+const QString StartCaption = QStringLiteral("開   始");
+const QString PreviewCaption = QStringLiteral("完成図");
+const QString OpenTitle = QStringLiteral("画像を開く");
+const QString OpenFilter = QStringLiteral(
+    "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif");
+
+// Client area and controls in twips, as designed.
+constexpr int ClientWidth = 6210;
+constexpr int ClientHeight = 3015;
+constexpr int PieceWidth = 1200;
+constexpr int PieceHeight = 1000;
+constexpr int RowTops[] = {0, 1000, 2010};
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QFont previewCaptionFont(const QFont &base)
+{
+    QFont font = base;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic")});
+    font.setPointSizeF(14.25);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+float storedEdge(const platform::SettingsStore &store, const QString &key)
+{
+    const QString text = store.read(Form1::SettingsSection, key,
+                                     windowposition::formatTwips(windowposition::DefaultTwips));
+    // A value that is no usable number would stop every start; the default serves instead.
+    return windowposition::parseTwips(text).value_or(windowposition::DefaultTwips);
+}
+
+} // namespace
+
+Form1::Form1(const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent),
+      programFolder_(programFolder),
+      dlg(std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter),
+          std::make_unique<platform::DesktopHelpViewer>()),
+      surface_(Pic, Pict),
+      board_(surface_, surface_),
+      endProgram_([](int code) { QCoreApplication::exit(code); })
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Title);
+    setWindowIcon(programIcon());
+    // Fixed single border: minimize and close, no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    createControls();
+    createMenus();
+    setFixedSize(twipsToPixels(ClientWidth),
+                 twipsToPixels(ClientHeight) + menuBar()->sizeHint().height());
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(twipsToPixels(ClientWidth), twipsToPixels(ClientHeight));
+    setCentralWidget(client);
+
+    for (int k = 0; k < board::PieceCount; ++k) {
+        Pic[k] = new platform::PieceBox(k, client);
+        Pic[k]->setObjectName(QStringLiteral("Pic%1").arg(k));
+        Pic[k]->setGeometry(twipsRect((k % 3) * PieceWidth, RowTops[k / 3], PieceWidth, PieceHeight));
+        connect(Pic[k], &platform::PieceBox::pressed, this, &Form1::Pic_MouseDown);
+    }
+
+    Label1 = new QLabel(PreviewCaption, client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(previewCaptionFont(font()));
+    Label1->move(twipsRect(3800, 0, 855, 285).topLeft());
+    Label1->adjustSize();
+
+    EndImage = new platform::ImageView(client);
+    EndImage->setObjectName(QStringLiteral("EndImage"));
+    EndImage->setGeometry(twipsRect(3720, 350, 2415, 1935));
+    connect(EndImage, &platform::ImageView::clicked, this, &Form1::EndImage_Click);
+
+    OnStart = new QPushButton(StartCaption, client);
+    OnStart->setObjectName(QStringLiteral("OnStart"));
+    OnStart->setGeometry(twipsRect(3720, 2420, 2415, 495));
+    OnStart->setDefault(true);
+    connect(OnStart, &QPushButton::clicked, this, &Form1::OnStart_Click);
+
+    const int tabOrder[] = {0, 7, 1, 5, 6, 4, 2, 3};
+    for (int i = 0; i + 1 < board::PieceCount; ++i)
+        setTabOrder(Pic[tabOrder[i]], Pic[tabOrder[i + 1]]);
+    setTabOrder(Pic[tabOrder[board::PieceCount - 1]], OnStart);
+    Pic[0]->setFocus();
+}
+
+void Form1::createMenus()
+{
+    m_File = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    m_File->setObjectName(QStringLiteral("m_File"));
+    m_LodePic = m_File->addAction(QStringLiteral("画像読込み"), this, &Form1::m_LodePic_Click);
+    m_LodePic->setObjectName(QStringLiteral("m_LodePic"));
+    m_LodePic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_Start = m_File->addAction(QStringLiteral("開始"), this, &Form1::m_Start_Click);
+    m_Start->setObjectName(QStringLiteral("m_Start"));
+    m_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    bar = m_File->addSeparator();
+    bar->setObjectName(QStringLiteral("bar"));
+    m_End = m_File->addAction(QStringLiteral("終了"), this, &Form1::m_End_Click);
+    m_End->setObjectName(QStringLiteral("m_End"));
+    m_End->setShortcut(QKeySequence(Qt::Key_F4));
+
+    m_Help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    m_Help->setObjectName(QStringLiteral("m_Help"));
+    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, &Form1::m_HelpShow_Click);
+    m_HelpShow->setObjectName(QStringLiteral("m_HelpShow"));
+    m_HelpShow->setShortcut(QKeySequence(Qt::Key_F1));
+    m_Ver = m_Help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &Form1::m_Ver_Click);
+    m_Ver->setObjectName(QStringLiteral("m_Ver"));
+    m_Ver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+}
+
+QSize Form1::neededPictureSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect preview = EndImage->contentsRect();
+    const QRect piece = Pic[0]->contentsRect();
+    const int width = std::max(preview.width(), piece.width() * 3);
+    const int height = std::max(preview.height(), piece.height() * 3);
+    return QSize(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)));
+}
+
+QImage Form1::loadDefaultPicture() const
+{
+    const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
+    platform::LoadedPicture loaded = platform::PictureLoader::load(path, neededPictureSize());
+    if (!loaded.ok())
+        throw StartUpError(QStringLiteral("cannot read the default picture %1")
+                               .arg(loaded.error).toStdString());
+    return loaded.picture;
+}
+
+void Form1::StartUp()
+{
+    const platform::SettingsStore store(Title);
+    const float top = storedEdge(store, QStringLiteral("Top"));
+    const float left = storedEdge(store, QStringLiteral("Left"));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    const QRect primary = QGuiApplication::primaryScreen()
+                              ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    move(windowposition::reachable(QPoint(twipsToPixels(left), twipsToPixels(top)), width(),
+                                   screens, primary));
+
+    board_.CaptureHome();
+    Pict.setPicture(loadDefaultPicture());
+    EndImage->setPicture(loadDefaultPicture());
+    board_.CutPieces();
+    board_.Model.HoleCol = board::SolvedHoleCol;
+    board_.Model.HoleRow = board::SolvedHoleRow;
+}
+
+void Form1::ExitCommand()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    int code = 0;
+    try {
+        platform::SettingsStore store(Title);
+        const QPoint position = frameGeometry().topLeft();
+        store.write(SettingsSection, QStringLiteral("Top"),
+                    windowposition::formatTwips(float(platform::fromPixels(position.y(), platform::ScaleMode::Twips))));
+        store.write(SettingsSection, QStringLiteral("Left"),
+                    windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
+        store.flush();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s: cannot save the window position: %s\n",
+                     qPrintable(Title), error.what());
+        code = 1;
+    }
+    endProgram_(code);
+}
+
+void Form1::LoadPictureCommand()
+{
+    if (!dlg.ShowOpen(this))
+        return; // cancelled: the board the player has stays
+    // Decoded and checked in full before anything on screen changes, so a bad file leaves
+    // everything as it was.
+    const platform::LoadedPicture loaded = platform::PictureLoader::load(dlg.FileName, neededPictureSize());
+    if (!loaded.ok())
+        return;
+    try {
+        EndImage->setPicture(loaded.picture);
+        Pict.setPicture(EndImage->picture());
+        board_.ResetLayout();
+        board_.CutPieces();
+    } catch (const std::exception &) {
+        // Silent by design: the command ends at its first failure.
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    m_End_Click();
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    // The Start button is the window's default button: Enter presses it wherever the focus is.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        OnStart->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Form1::Pic_MouseDown(int index)
+{
+    board_.TryMove(static_cast<std::int16_t>(index));
+}
+
+void Form1::OnStart_Click()
+{
+    board_.Shuffle(*random_);
+}
+
+void Form1::EndImage_Click()
+{
+    LoadPictureCommand();
+}
+
+void Form1::m_LodePic_Click()
+{
+    EndImage_Click();
+}
+
+void Form1::m_Start_Click()
+{
+    OnStart_Click();
+}
+
+void Form1::m_End_Click()
+{
+    ExitCommand();
+}
+
+void Form1::m_HelpShow_Click()
+{
+    about::HelpCommand(dlg, programFolder_);
+}
+
+void Form1::m_Ver_Click()
+{
+    about::showVersionWindow(this);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "board/puzzleboard.h"
+#include "boardsurface.h"
+#include "platform/commondialog.h"
+#include "platform/pictureclip.h"
+#include "platform/randomsource.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace platform {
+class ImageView;
+class PieceBox;
+} // namespace platform
+
+// A start-up that cannot build the first board; the message names the file and the reason.
+class StartUpError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The puzzle's main window: the board of eight pieces, the preview, the Start button, the menus.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static const QString Title;
+    static const QString SettingsSection;
+    static const QString DefaultPictureName;
+
+    explicit Form1(const QString &programFolder, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Restores the kept position and builds the first board; run once before the first show.
+    // Throws StartUpError when the default picture cannot be used.
+    void StartUp();
+    // Saves the position and ends the program.
+    void ExitCommand();
+    void LoadPictureCommand();
+
+    board::PuzzleBoard &puzzle() { return board_; }
+    const board::BoardModel &model() const { return board_.Model; }
+    platform::PieceBox *piece(int k) const { return Pic[k]; }
+    platform::CommonDialog &commonDialog() { return dlg; }
+    platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
+    const platform::PictureClip &clipper() const { return Pict; }
+
+    // Seams for tests: the random source, and how the program ends (QCoreApplication::exit).
+    void setRandomSource(platform::RandomSource *random) { random_ = random; }
+    void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    // The smallest picture, in device pixels, that fills both the pieces and the preview.
+    QSize neededPictureSize() const;
+    QImage loadDefaultPicture() const;
+
+    void Pic_MouseDown(int index);
+    void OnStart_Click();
+    void EndImage_Click();
+    void m_LodePic_Click();
+    void m_Start_Click();
+    void m_End_Click();
+    void m_HelpShow_Click();
+    void m_Ver_Click();
+
+    QString programFolder_;
+
+    std::array<platform::PieceBox *, 8> Pic{};
+    QLabel *Label1 = nullptr;
+    platform::ImageView *EndImage = nullptr;
+    QPushButton *OnStart = nullptr;
+    platform::PictureClip Pict;
+    platform::CommonDialog dlg;
+
+    QMenu *m_File = nullptr;
+    QAction *m_LodePic = nullptr;
+    QAction *m_Start = nullptr;
+    QAction *bar = nullptr;
+    QAction *m_End = nullptr;
+    QMenu *m_Help = nullptr;
+    QAction *m_HelpShow = nullptr;
+    QAction *m_Ver = nullptr;
+
+    BoardSurface surface_;
+    board::PuzzleBoard board_;
+    platform::RandomSource ownRandom_;
+    platform::RandomSource *random_ = &ownRandom_;
+    std::function<void(int)> endProgram_;
+    bool ending_ = false;
+};

@@ -1,0 +1,72 @@
+#include "form1.h"
+
+#include "platform/programfolder.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// Without a display Qt would abort with a long message; say it in one line instead.
+bool chooseWindowSystem()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true; // the user's choice
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+        std::fputs("ルミナータ: no display to open the window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set)\n", stderr);
+        return false;
+    }
+    // Wayland does not let a program place its own window; XWayland does, and the window
+    // is meant to come back where it was left.
+    if (x11)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+void installTranslations(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+void useJapaneseGothic(QApplication &app)
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic")});
+    font.setPointSize(9);
+    app.setFont(font);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!chooseWindowSystem())
+        return 2;
+    QApplication app(argc, argv);
+    installTranslations(app);
+    useJapaneseGothic(app);
+
+    Form1 window(platform::programFolder());
+    try {
+        window.StartUp();
+    } catch (const std::exception &error) {
+        const QString message = QString::fromStdString(error.what());
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Form1::Title), qPrintable(message));
+        QMessageBox::critical(nullptr, Form1::Title, message);
+        return 1;
+    }
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,79 @@
+#include "fileopendialog.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+// "*.jpg" -> "*.[jJ][pP][gG]": the dialog compares names case-sensitively on Linux.
+QString eitherCase(const QString &pattern)
+{
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
+} // namespace
+
+FileOpenDialog::FileOpenDialog(const QString &title, const QString &filter)
+    : title_(title), nameFilters_(nameFilters(filter))
+{
+}
+
+FileOpenDialog::~FileOpenDialog()
+{
+    delete dialog_.data();
+}
+
+QStringList FileOpenDialog::nameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            patterns << eitherCase(pattern);
+            if (pattern.compare(QLatin1String("*.jpg"), Qt::CaseInsensitive) == 0)
+                patterns << eitherCase(QStringLiteral("*.jpeg"));
+        }
+        result << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return result;
+}
+
+std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
+{
+    if (!dialog_) {
+        dialog_ = new QFileDialog(parent, title_);
+        // Qt's own dialog everywhere: the same filters, titles and behaviour on every desktop.
+        dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog_->setOption(QFileDialog::HideNameFilterDetails, true);
+        dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog_->setFileMode(QFileDialog::ExistingFile);
+        dialog_->setNameFilters(nameFilters_);
+    }
+    dialog_->selectNameFilter(nameFilters_.value(0));
+    if (!lastChosen_.isEmpty())
+        dialog_->selectFile(lastChosen_);
+    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+        return std::nullopt;
+    lastChosen_ = dialog_->selectedFiles().constFirst();
+    return lastChosen_;
+}
+
+void DesktopHelpViewer::show(const QString &helpFile, std::int16_t)
+{
+    // Opening a file shows its contents first, the only topic asked for. Started detached,
+    // without a shell, and nothing of its outcome is used.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "commondialog.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QFileDialog;
+
+namespace platform {
+
+// The desktop's file-open dialog, one object for the whole run so that every opening starts
+// from the file chosen last. Filters are "description|patterns|description|patterns...".
+class FileOpenDialog : public FileChooser
+{
+public:
+    FileOpenDialog(const QString &title, const QString &filter);
+    ~FileOpenDialog() override;
+
+    std::optional<QString> chooseFileToOpen(QWidget *parent) override;
+
+    // "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg" becomes the dialog's own filter lines, with each
+    // pattern matching either case and *.jpg also matching *.jpeg.
+    static QStringList nameFilters(const QString &filter);
+
+private:
+    QString title_;
+    QStringList nameFilters_;
+    QPointer<QFileDialog> dialog_;
+    QString lastChosen_;
+};
+
+// Hands a help file to the desktop's handler for its type, the way xdg-open does.
+class DesktopHelpViewer : public HelpViewer
+{
+public:
+    void show(const QString &helpFile, std::int16_t command) override;
+};
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+struct LoadedPicture
+{
+    QImage picture;
+    QString error; // empty when the picture loaded
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads a picture file completely and checks it before anyone shows it.
+class PictureLoader
+{
+public:
+    // The smallest picture that can still be cut into a 3 x 3 grid.
+    static constexpr int MinimumSide = 3;
+    // Larger claims are refused from the header alone, before any pixel is decoded.
+    static constexpr qint64 MaximumPixels = 200'000'000;
+
+    // 'needed' is the size in device pixels below which the picture is never decoded;
+    // decoders that can scale while decoding (JPEG) are asked for no more than that.
+    // An empty 'needed' decodes at full size.
+    static LoadedPicture load(const QString &path, QSize needed = QSize());
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#include "piecebox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace platform {
+
+PieceBox::PieceBox(int index, QWidget *parent)
+    : QFrame(parent), index_(index)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+double PieceBox::innerWidth() const
+{
+    return fromPixels(contentsRect().width(), scaleMode_);
+}
+
+double PieceBox::innerHeight() const
+{
+    return fromPixels(contentsRect().height(), scaleMode_);
+}
+
+void PieceBox::setPicture(const QPixmap &picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void PieceBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (picture_.isNull())
+        return;
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.drawPixmap(contentsRect().topLeft(), picture_);
+}
+
+void PieceBox::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    emit pressed(index_);
+}
+
+void PieceBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is a double click, not a press: it does nothing.
+    event->accept();
+}
+
+void PieceBox::keyPressEvent(QKeyEvent *event)
+{
+    // Keys belong to the window (Enter presses its default button).
+    event->ignore();
+}
+
+} // namespace platform
