@@ -48,7 +48,7 @@ void PieceBox::mousePressEvent(QMouseEvent *event)
 
 void PieceBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // The second press of a double click is a double click, not a press: it does nothing.
+    // Both presses of a double click already came as presses; the double click adds nothing.
     event->accept();
 }
 

@@ -1,0 +1,209 @@
+#include "badfiles.h"
+#include "fixturepictures.h"
+#include "formfixture.h"
+#include "platform/imageview.h"
+#include "platform/pictureloader.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers the open dialog from a queue; an empty answer is a cancel.
+class FakeChooser : public platform::FileChooser
+{
+public:
+    QList<std::optional<QString>> answers;
+    int shown = 0;
+
+    std::optional<QString> chooseFileToOpen(QWidget *) override
+    {
+        ++shown;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+};
+
+struct Snapshot
+{
+    board::BoardModel model;
+    QList<QPoint> positions;
+    QList<qint64> pieces;
+    qint64 preview;
+    qint64 clipper;
+
+    explicit Snapshot(FormFixture &f)
+        : model(f.form->model()),
+          preview(f.form->findChild<platform::ImageView *>("EndImage")->picture().cacheKey()),
+          clipper(f.form->clipper().picture().cacheKey())
+    {
+        for (int k = 0; k < 8; ++k) {
+            positions << f.boxAt(k);
+            pieces << f.form->piece(k)->picture().cacheKey();
+        }
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return model.PieceCol == o.model.PieceCol && model.PieceRow == o.model.PieceRow
+               && model.HoleCol == o.model.HoleCol && model.HoleRow == o.model.HoleRow
+               && positions == o.positions && pieces == o.pieces && preview == o.preview
+               && clipper == o.clipper;
+    }
+};
+
+struct LoadFixture : FormFixture
+{
+    FakeChooser *chooser = new FakeChooser;
+
+    LoadFixture() { form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser)); }
+
+    void scramble()
+    {
+        for (int k : {5, 4, 1, 0, 3})
+            form->puzzle().TryMove(std::int16_t(k));
+        QVERIFY(!form->model().isSolved());
+    }
+};
+
+} // namespace
+
+class TestLoadPicture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsOnAScrambledBoard_data();
+    void loadsOnAScrambledBoard();
+    void badFilesChangeNothing_data();
+    void badFilesChangeNothing();
+    void cancelChangesNothing();
+    void sameFileTwice();
+    void triggers_data();
+    void triggers();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(dir_.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+    QTemporaryDir dir_;
+};
+
+void TestLoadPicture::loadsOnAScrambledBoard_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    const QImage picture = fixtures::nineColours(300, 200);
+    QTest::newRow("bmp") << write("p.bmp", fixtures::encoded(picture, "BMP")) << picture.size();
+    // Decoders that can scale while reading give the smallest size that covers the board
+    // (3 x 76 by 3 x 63 pixels) and the preview, keeping the picture's aspect.
+    QTest::newRow("jpeg") << write("p.jpg", fixtures::encoded(picture, "JPG")) << QSize(284, 189);
+    QTest::newRow("gif") << write("p.gif", fixtures::encoded(picture, "GIF")) << picture.size();
+    QTest::newRow("png") << write("p.png", fixtures::encoded(picture, "PNG")) << QSize(284, 189);
+    QTest::newRow("7 x 7") << write("s.bmp", fixtures::encoded(fixtures::nineColours(7, 7), "BMP")) << QSize(7, 7);
+    const QImage large = fixtures::nineColours(4000, 3000);
+    QTest::newRow("large photo, Japanese name") << write("大きな写真.JPG", fixtures::encoded(large, "JPG"))
+                                                << QSize(252, 189);
+}
+
+void TestLoadPicture::loadsOnAScrambledBoard()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    LoadFixture f;
+    f.scramble();
+    f.chooser->answers = {path};
+    f.form->LoadPictureCommand();
+
+    QVERIFY(f.form->model().isSolved());
+    const int tops[] = {0, 67, 134};
+    for (int k = 0; k < 8; ++k) {
+        QCOMPARE(f.boxAt(k), QPoint(80 * (k % 3), tops[k / 3]));
+        const QImage shown = f.form->piece(k)->picture().toImage();
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        const QColor expected = fixtures::cellColour(k);
+        QVERIFY2(qAbs(centre.red() - expected.red()) < 40 && qAbs(centre.green() - expected.green()) < 40
+                     && qAbs(centre.blue() - expected.blue()) < 40,
+                 qPrintable(QStringLiteral("piece %1 shows %2").arg(k).arg(centre.name())));
+    }
+    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->picture();
+    QCOMPARE(preview.size(), size);
+    QCOMPARE(f.form->clipper().picture().cacheKey(), preview.cacheKey()); // one read, shared
+    QCOMPARE(f.form->scaleMode(), platform::ScaleMode::Pixels);
+}
+
+void TestLoadPicture::badFilesChangeNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const auto &[name, bytes] : fixtures::badFiles()) {
+        // Damaged files that still decode to a whole picture are loaded: not what this checks.
+        if (!platform::PictureLoader::load(write(name, bytes)).ok())
+            QTest::newRow(qPrintable(name)) << write(name, bytes);
+    }
+    QTest::newRow("missing") << dir_.filePath("missing.bmp");
+    QTest::newRow("folder") << dir_.path();
+}
+
+void TestLoadPicture::badFilesChangeNothing()
+{
+    QFETCH(QString, path);
+    LoadFixture f;
+    f.scramble();
+    const Snapshot before(f);
+    f.chooser->answers = {path};
+    f.form->LoadPictureCommand();
+    QCOMPARE(f.chooser->shown, 1);
+    QVERIFY(Snapshot(f) == before);
+}
+
+void TestLoadPicture::cancelChangesNothing()
+{
+    LoadFixture f;
+    f.scramble();
+    const Snapshot before(f);
+    f.form->LoadPictureCommand();
+    QCOMPARE(f.chooser->shown, 1);
+    QVERIFY(Snapshot(f) == before);
+}
+
+void TestLoadPicture::sameFileTwice()
+{
+    LoadFixture f;
+    const QString path = write("twice.png", fixtures::encoded(fixtures::nineColours(30, 30), "PNG"));
+    for (int i = 0; i < 2; ++i) {
+        f.scramble();
+        f.chooser->answers = {path};
+        f.form->LoadPictureCommand();
+        QVERIFY(f.form->model().isSolved());
+        QCOMPARE(f.boxAt(7), QPoint(80, 134));
+    }
+}
+
+void TestLoadPicture::triggers_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("click on the preview") << "click";
+    QTest::newRow("Ctrl+L") << "Ctrl+L";
+    QTest::newRow("menu 画像読込み") << "menu";
+}
+
+void TestLoadPicture::triggers()
+{
+    QFETCH(QString, trigger);
+    LoadFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    if (trigger == "click")
+        QTest::mouseClick(f.form->findChild<platform::ImageView *>("EndImage"), Qt::LeftButton);
+    else if (trigger == "Ctrl+L")
+        QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+    else
+        f.form->findChild<QAction *>("m_LodePic")->trigger();
+    QCOMPARE(f.chooser->shown, 1);
+}
+
+QTEST_MAIN(TestLoadPicture)
+#include "tst_loadpicture.moc"

@@ -1,0 +1,149 @@
+#include "badfiles.h"
+#include "fixturepictures.h"
+#include "platform/pictureloader.h"
+
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+using platform::PictureLoader;
+
+class TestPictureLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsEveryFormat_data();
+    void readsEveryFormat();
+    void scalesLargeJpegsWhileDecoding();
+    void followsExifOrientation();
+    void animatedGifGivesItsFirstFrame();
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+    void refusesUnreadableFiles();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    QTemporaryDir dir_;
+};
+
+QString TestPictureLoader::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+void TestPictureLoader::readsEveryFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("bmp") << "p.bmp" << QByteArray("BMP");
+    QTest::newRow("jpeg") << "p.jpg" << QByteArray("JPG");
+    QTest::newRow("gif") << "p.gif" << QByteArray("GIF");
+    QTest::newRow("png") << "p.png" << QByteArray("PNG");
+    QTest::newRow("upper-case extension") << "PHOTO.JPG" << QByteArray("JPG");
+    QTest::newRow("jpeg content named .bmp") << "wrong.bmp" << QByteArray("JPG");
+    QTest::newRow("japanese name") << "写真.jpeg" << QByteArray("JPG");
+}
+
+void TestPictureLoader::readsEveryFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    const QString path = write(name, fixtures::encoded(fixtures::nineColours(90, 60), format));
+    const auto loaded = PictureLoader::load(path, QSize(300, 250));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.picture.size(), QSize(90, 60)); // never scaled up
+    // Lossy formats shift colours a little; the cells must still be told apart.
+    const QColor centre = loaded.picture.pixelColor(45, 30);
+    QVERIFY(qAbs(centre.red() - fixtures::cellColour(4).red()) < 40);
+    QVERIFY(qAbs(centre.green() - fixtures::cellColour(4).green()) < 40);
+}
+
+void TestPictureLoader::scalesLargeJpegsWhileDecoding()
+{
+    const QString path = write("large.jpg", fixtures::encoded(fixtures::nineColours(3000, 2000), "JPG"));
+    const auto loaded = PictureLoader::load(path, QSize(228, 189));
+    QVERIFY(loaded.ok());
+    // Large enough for the board and the preview, far smaller than the file.
+    QVERIFY(loaded.picture.width() >= 228 && loaded.picture.height() >= 189);
+    QVERIFY(loaded.picture.width() < 600);
+    QCOMPARE(loaded.picture.width() * 2000 / 3000, loaded.picture.height()); // aspect kept
+    // Without a needed size the whole picture is decoded.
+    QCOMPARE(PictureLoader::load(path).picture.size(), QSize(3000, 2000));
+}
+
+void TestPictureLoader::followsExifOrientation()
+{
+    const QString path = dir_.filePath("rotated.jpg");
+    QImageWriter writer(path, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(fixtures::nineColours(900, 600)));
+    const auto loaded = PictureLoader::load(path, QSize(228, 189));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.picture.height() > loaded.picture.width()); // turned upright
+    QVERIFY(loaded.picture.width() >= 228 && loaded.picture.height() >= 189);
+    // Rotated clockwise: the old bottom-left cell (6) is now top-left.
+    const QColor topLeft = loaded.picture.pixelColor(5, 5);
+    QVERIFY(qAbs(topLeft.red() - fixtures::cellColour(6).red()) < 40);
+    QVERIFY(qAbs(topLeft.green() - fixtures::cellColour(6).green()) < 40);
+}
+
+void TestPictureLoader::animatedGifGivesItsFirstFrame()
+{
+    QImage second = fixtures::nineColours(9, 9);
+    second.fill(Qt::black);
+    QByteArray gif = fixtures::gif(fixtures::nineColours(9, 9), 1);
+    gif.chop(1);
+    gif += fixtures::gif(second, 1).mid(6 + 7 + 48); // the second picture as a further frame
+    const auto loaded = PictureLoader::load(write("anim.gif", gif));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.picture.size(), QSize(9, 9));
+    QCOMPARE(loaded.picture.pixelColor(4, 4), fixtures::cellColour(4));
+}
+
+void TestPictureLoader::refusesBadFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const auto &[name, bytes] : fixtures::badFiles())
+        QTest::newRow(qPrintable(name)) << write(name, bytes);
+    QTest::newRow("missing") << dir_.filePath("no-such-file.bmp");
+    QTest::newRow("folder") << dir_.path();
+}
+
+void TestPictureLoader::refusesBadFiles()
+{
+    QFETCH(QString, path);
+    const auto loaded = PictureLoader::load(path, QSize(228, 189));
+    // A damaged file may still decode partly (JPEG fills in what is missing); then it must be
+    // a usable picture. Otherwise it is refused with a reason and no picture.
+    if (loaded.ok()) {
+        QVERIFY(loaded.picture.width() >= 3 && loaded.picture.height() >= 3);
+        QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("truncated"))
+                || QFileInfo(path).fileName().startsWith(QLatin1String("corrupt")));
+    } else {
+        QVERIFY(loaded.picture.isNull());
+        QVERIFY(loaded.error.startsWith(path));
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(QLatin1String("bomb")) || name == "tiny.png" || name == "line.bmp"
+        || name == "empty.bmp" || name == "text.jpg")
+        QVERIFY(!loaded.ok());
+}
+
+void TestPictureLoader::refusesUnreadableFiles()
+{
+    if (geteuid() == 0)
+        QSKIP("root reads every file regardless of its permissions");
+    const QString path = write("locked.bmp", fixtures::encoded(fixtures::nineColours(9, 9), "BMP"));
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    QVERIFY(!PictureLoader::load(path).ok());
+}
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"

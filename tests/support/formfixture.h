@@ -1,0 +1,52 @@
+#pragma once
+
+#include "form1.h"
+#include "platform/piecebox.h"
+#include "scriptedrandom.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
+
+// A started main window on the default picture of the build, with a scripted random source
+// and a program end that is only recorded.
+struct FormFixture
+{
+    ScriptedRandom random;
+    std::unique_ptr<Form1> form;
+    QList<int> endCodes;
+
+    explicit FormFixture(const QString &folder = QStringLiteral(LUMINATA_BUILD_DIR), bool start = true)
+    {
+        form = std::make_unique<Form1>(folder);
+        form->setRandomSource(&random);
+        form->setProgramEnd([this](int code) { endCodes << code; });
+        if (start)
+            form->StartUp();
+    }
+
+    QPoint boxAt(int k) const { return form->piece(k)->pos(); }
+};
+
+// The settings file the program reads and writes, for the tests to look at directly.
+inline QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/ルミナータ.conf");
+}
+
+inline void writeSettings(const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QFile file(settingsFile());
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(contents);
+}
+
+inline void removeSettings()
+{
+    QFile::remove(settingsFile());
+}
