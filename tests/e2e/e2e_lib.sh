@@ -1,0 +1,102 @@
+# Helpers for the end-to-end tests: the real program on Xvfb, driven by real X input.
+# Expects APP (the built program) and SHOTS (a folder for screenshots).
+set -euo pipefail
+
+CLIENT_HEIGHT=201
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+SETTINGS="$XDG_CONFIG_HOME/ルミナータ.conf"
+mkdir -p "$SHOTS"
+app_pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts the program (or $1) and waits for its main window; sets WID.
+start_app() {
+    local program=${1:-$APP}
+    "$program" >"$XDG_CONFIG_HOME/stdout" 2>"$XDG_CONFIG_HOME/stderr" &
+    app_pid=$!
+    WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミナータ$' | head -n1) \
+        || fail "the main window did not appear"
+    xdotool windowactivate --sync "$WID" 2>/dev/null || true
+    sleep 0.3
+    read_geometry
+}
+
+# X, Y: the window's client origin on screen; BOARD_X, BOARD_Y: the board's origin below the menu bar.
+read_geometry() {
+    # xwininfo, not xdotool: under a reparenting window manager xdotool adds the frame twice.
+    local info
+    info=$(xwininfo -id "$WID")
+    X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    BOARD_X=$X
+    BOARD_Y=$((Y + HEIGHT - CLIENT_HEIGHT))
+}
+
+# Waits for the program to end; prints its exit code.
+wait_exit() {
+    local code=0
+    timeout 10 tail --pid="$app_pid" -f /dev/null || fail "the program did not end"
+    wait "$app_pid" || code=$?
+    echo "$code"
+}
+
+shot() {
+    sleep 0.3
+    import -window root "$SHOTS/$1.png"
+}
+
+# The inside of board cell (col, row) of screenshot $1, as a PNG on stdout.
+cell() {
+    convert "$SHOTS/$1.png" -crop "70x57+$((BOARD_X + 80 * $2 + 5))+$((BOARD_Y + 67 * $3 + 5))" +repage png:-
+}
+
+# How many pixels differ between two pictures.
+difference() {
+    compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# How many pixels differ between cell ($2,$3) of shot $1 and cell ($5,$6) of shot $4.
+cell_difference() {
+    cell "$1" "$2" "$3" >"$XDG_CONFIG_HOME/a.png"
+    cell "$4" "$5" "$6" >"$XDG_CONFIG_HOME/b.png"
+    difference "$XDG_CONFIG_HOME/a.png" "$XDG_CONFIG_HOME/b.png"
+}
+
+# True when cell ($2,$3) of shot $1 is one flat colour: the empty cell.
+cell_is_empty() {
+    local deviation
+    deviation=$(cell "$1" "$2" "$3" | convert - -format '%[fx:standard_deviation]' info:)
+    awk -v d="$deviation" 'BEGIN { exit !(d < 0.01) }'
+}
+
+# The colour at the centre of cell ($2,$3) of shot $1, as "r,g,b".
+cell_colour() {
+    cell "$1" "$2" "$3" | convert - -crop 1x1+35+28 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
+}
+
+# Sends keys to the main window once it has the focus.
+send_key() {
+    xdotool windowactivate --sync "$WID" 2>/dev/null || true
+    xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    sleep 0.1
+    xdotool key --clearmodifiers "$@"
+    sleep 0.2
+}
+
+press_cell() { # col row [button]
+    xdotool mousemove --sync $((BOARD_X + 80 * $1 + 40)) $((BOARD_Y + 67 * $2 + 33)) click "${3:-1}"
+    sleep 0.2
+}
+
+cleanup_app() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    rm -rf "$XDG_CONFIG_HOME"
+}
+trap cleanup_app EXIT
