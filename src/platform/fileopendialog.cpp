@@ -1,5 +1,7 @@
 #include "fileopendialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -63,7 +65,12 @@ std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
     dialog_->selectNameFilter(nameFilters_.value(0));
     if (!lastChosen_.isEmpty())
         dialog_->selectFile(lastChosen_);
-    if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
+    const int result = dialog_->exec();
+    // Enter typed while the name completer's list is open accepts the dialog but can leave the
+    // list on screen, holding the keyboard; it must go with the dialog.
+    for (QCompleter *completer : dialog_->findChildren<QCompleter *>())
+        completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
         return std::nullopt;
     lastChosen_ = dialog_->selectedFiles().constFirst();
     return lastChosen_;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The version window: Ctrl+V opens it, Escape leaves it open, Enter closes it.
+source "$(dirname "$0")/e2e_lib.sh"
+
+start_app
+send_key ctrl+v
+VID=$(timeout 10 xdotool search --sync --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ情報$' | head -n1) || fail "no version window"
+shot version-open
+info=$(xwininfo -id "$VID")
+[ "$(awk '/^ *Width:/ {print $2}' <<<"$info")x$(awk '/^ *Height:/ {print $2}' <<<"$info")" = 361x182 ] \
+    || fail "the version window is not 361 x 182"
+
+xdotool key Escape
+sleep 0.5
+xdotool search --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ情報$' >/dev/null || fail "Escape closed the version window"
+
+# The main window takes no input meanwhile: F4 does not end the program.
+xdotool key F4
+sleep 0.5
+kill -0 "$app_pid" || fail "F4 reached the main window under the version window"
+
+xdotool windowactivate --sync "$VID" 2>/dev/null || true
+xdotool key Return
+sleep 0.5
+xdotool search --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ情報$' >/dev/null && fail "Enter did not close the version window"
+
+send_key F4
+[ "$(wait_exit)" = 0 ] || fail "the program did not end cleanly"
+echo "e2e version: all passed"
