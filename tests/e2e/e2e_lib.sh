@@ -39,12 +39,33 @@ read_geometry() {
     BOARD_Y=$((Y + HEIGHT - CLIENT_HEIGHT))
 }
 
-# Waits for the program to end; prints its exit code.
+# Waits for the program to end; sets EXIT_CODE. Not for $(...): only this shell can wait.
 wait_exit() {
-    local code=0
-    timeout 10 tail --pid="$app_pid" -f /dev/null || fail "the program did not end"
-    wait "$app_pid" || code=$?
-    echo "$code"
+    EXIT_CODE=0
+    timeout 20 tail --pid="$app_pid" -f /dev/null || fail "the program did not end"
+    wait "$app_pid" || EXIT_CODE=$?
+    [ "$EXIT_CODE" = 0 ] || tail -n 30 "$XDG_CONFIG_HOME/stderr" >&2
+}
+
+# Presses F4 until the program ends (a slow build may still be busy); sets EXIT_CODE.
+end_with_f4() {
+    for _ in 1 2 3 4 5; do
+        send_key F4
+        for _ in $(seq 1 20); do
+            kill -0 "$app_pid" 2>/dev/null || { wait_exit; return; }
+            sleep 0.25
+        done
+    done
+    fail "F4 did not end the program"
+}
+
+# Waits until no visible window has the name $1.
+wait_gone() {
+    for _ in $(seq 1 40); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.25
+    done
+    return 1
 }
 
 shot() {

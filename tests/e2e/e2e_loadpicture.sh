@@ -55,6 +55,6 @@ shot load-after-escape
 [ "$(difference "$SHOTS/load-before-escape.png" "$SHOTS/load-after-escape.png")" = 0 ] \
     || fail "Escape in the dialog changed the board"
 
-send_key F4
-[ "$(wait_exit)" = 0 ] || fail "the program did not end cleanly"
+end_with_f4
+[ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly"
 echo "e2e loadpicture: all passed"

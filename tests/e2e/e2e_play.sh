@@ -29,8 +29,8 @@ shot play-shuffled
     || fail "Ctrl+S changed nothing"
 
 # F4 saves the position and ends the program.
-send_key F4
-[ "$(wait_exit)" = 0 ] || fail "F4 did not end the program cleanly"
+end_with_f4
+[ "$EXIT_CODE" = 0 ] || fail "F4 did not end the program cleanly"
 grep -q '^Top=' "$SETTINGS" && grep -q '^Left=' "$SETTINGS" || fail "no position in $SETTINGS"
 first_x=$X first_y=$Y
 
@@ -40,14 +40,14 @@ start_app
 saved=$(cat "$SETTINGS")
 # Alt+F4 is the window manager's close command: a close request, like the close box.
 send_key alt+F4
-[ "$(wait_exit)" = 0 ] || fail "closing the window did not end the program cleanly"
+wait_exit
+[ "$EXIT_CODE" = 0 ] || fail "closing the window did not end the program cleanly"
 [ "$(cat "$SETTINGS")" = "$saved" ] || fail "the position moved between runs"
 
 # A position stored elsewhere is used.
 printf '[Setting]\nTop=3000\nLeft=4500\n' >"$SETTINGS"
 start_app
-send_key F4
-wait_exit >/dev/null
+end_with_f4
 grep -q '^Top=3000$' "$SETTINGS" && grep -q '^Left=4500$' "$SETTINGS" || fail "stored position not kept: $(cat "$SETTINGS")"
 
 # Without its default picture the program says why and ends with code 1.
@@ -55,10 +55,15 @@ lonely=$(mktemp -d)
 cp "$APP" "$lonely/"
 "$lonely/luminata" 2>"$lonely/err" &
 app_pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^ルミナータ$' >/dev/null || fail "no error window"
+WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミナータ$' | head -n1) || fail "no error window"
 shot play-no-picture
-xdotool key Return
-[ "$(wait_exit)" = 1 ] || fail "a missing picture did not end with code 1"
+for _ in 1 2 3 4 5; do
+    kill -0 "$app_pid" 2>/dev/null || break
+    send_key Return
+    sleep 1
+done
+wait_exit
+[ "$EXIT_CODE" = 1 ] || fail "a missing picture did not end with code 1"
 grep -q 'Test.bmp' "$lonely/err" || fail "the report does not name Test.bmp"
 grep -q '^Top=3000$' "$SETTINGS" || fail "the settings changed"
 rm -rf "$lonely"

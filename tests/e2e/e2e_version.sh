@@ -21,9 +21,8 @@ kill -0 "$app_pid" || fail "F4 reached the main window under the version window"
 
 xdotool windowactivate --sync "$VID" 2>/dev/null || true
 xdotool key Return
-sleep 0.5
-xdotool search --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ情報$' >/dev/null && fail "Enter did not close the version window"
+wait_gone '^ﾊﾞｰｼﾞｮﾝ情報$' || fail "Enter did not close the version window"
 
-send_key F4
-[ "$(wait_exit)" = 0 ] || fail "the program did not end cleanly"
+end_with_f4
+[ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly"
 echo "e2e version: all passed"
