@@ -1,12 +1,10 @@
 #include "form1.h"
 
 #include "platform/programfolder.h"
+#include "platform/translations.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -31,14 +29,6 @@ bool chooseWindowSystem()
     return true;
 }
 
-void installTranslations(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-}
-
 void useJapaneseGothic(QApplication &app)
 {
     QFont font = QApplication::font();
@@ -55,7 +45,7 @@ int main(int argc, char **argv)
     if (!chooseWindowSystem())
         return 2;
     QApplication app(argc, argv);
-    installTranslations(app);
+    platform::installQtTranslations(app);
     useJapaneseGothic(app);
 
     Form1 window(platform::programFolder());

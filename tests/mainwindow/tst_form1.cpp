@@ -162,6 +162,8 @@ void TestForm1::startUpWithoutDefaultPictureFails()
         QVERIFY(QString::fromStdString(error.what()).contains("Test.bmp"));
     }
     QVERIFY(f.endCodes.isEmpty());
+    // The kept position is restored first, the picture read after it.
+    QCOMPARE(f.form->pos(), QPoint(200, 100));
     QSettings settings(settingsFile(), QSettings::IniFormat);
     QCOMPARE(settings.value("Setting/Top").toString(), "1500");
 }
@@ -306,6 +308,7 @@ void TestForm1::storedPosition_data()
     QTest::newRow("far beyond a coordinate") << QByteArray("Top=-1e9\nLeft=1e9") << fallback;
     QTest::newRow("past 32 bits") << QByteArray("Top=99999999999\nLeft=4294967296") << fallback;
     QTest::newRow("off every screen") << QByteArray("Top=-30000\nLeft=-60000") << fallback;
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01Setting\nTop=\x80\x81\n\x00", 21) << fallback;
     QTest::newRow("partly visible") << QByteArray("Top=150\nLeft=-3000") << QPoint(-200, 10);
 }
 
@@ -313,7 +316,9 @@ void TestForm1::storedPosition()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QPoint, expected);
-    if (!stored.isEmpty())
+    if (stored.startsWith('\0'))
+        writeSettings(stored);
+    else if (!stored.isEmpty())
         writeSettings("[Setting]\n" + stored + "\n");
     FormFixture f;
     QCOMPARE(f.form->pos(), expected);

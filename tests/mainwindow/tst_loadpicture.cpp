@@ -78,6 +78,7 @@ private slots:
     void badFilesChangeNothing();
     void cancelChangesNothing();
     void sameFileTwice();
+    void transparencyShowsTheWindowColour();
     void triggers_data();
     void triggers();
 
@@ -180,6 +181,29 @@ void TestLoadPicture::sameFileTwice()
         QVERIFY(f.form->model().isSolved());
         QCOMPARE(f.boxAt(7), QPoint(80, 134));
     }
+}
+
+void TestLoadPicture::transparencyShowsTheWindowColour()
+{
+    // The left third of the picture is fully transparent, the rest opaque red.
+    QImage picture(90, 60, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 30; ++x)
+            picture.setPixelColor(x, y, Qt::transparent);
+    LoadFixture f;
+    f.chooser->answers = {write("clear.png", fixtures::encoded(picture, "PNG"))};
+    f.form->LoadPictureCommand();
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QColor background = f.form->palette().color(QPalette::Window);
+    const QImage piece0 = f.form->piece(0)->grab().toImage();
+    const QImage piece1 = f.form->piece(1)->grab().toImage();
+    QCOMPARE(piece0.pixelColor(40, 33), background);
+    QCOMPARE(piece1.pixelColor(40, 33), QColor(Qt::red));
+    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->grab().toImage();
+    QCOMPARE(preview.pixelColor(20, 64), background);
+    QCOMPARE(preview.pixelColor(120, 64), QColor(Qt::red));
 }
 
 void TestLoadPicture::triggers_data()

@@ -1,10 +1,12 @@
 #include "fixturepictures.h"
 #include "platform/fileopendialog.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -37,6 +39,7 @@ private slots:
     void filtersMatchEitherCaseAndJpeg();
     void typedPathIsChosenAndRemembered();
     void cancelChoosesNothing();
+    void speaksJapaneseOnAJapaneseDesktop();
 };
 
 void TestFileDialog::filtersMatchEitherCaseAndJpeg()
@@ -90,6 +93,20 @@ void TestFileDialog::cancelChoosesNothing()
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
     whenDialogShows([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+}
+
+void TestFileDialog::speaksJapaneseOnAJapaneseDesktop()
+{
+    QVERIFY(platform::installQtTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan)));
+    FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
+    QStringList buttons;
+    whenDialogShows([&](QFileDialog *dialog) {
+        for (auto *button : dialog->findChildren<QPushButton *>())
+            buttons << button->text();
+        dialog->reject();
+    });
+    chooser.chooseFileToOpen(nullptr);
+    QVERIFY2(buttons.contains(QStringLiteral("キャンセル")), qPrintable(buttons.join(", ")));
 }
 
 QTEST_MAIN(TestFileDialog)
