@@ -1,4 +1,5 @@
 #include "badfiles.h"
+#include "fakechooser.h"
 #include "fixturepictures.h"
 #include "formfixture.h"
 #include "platform/imageview.h"
@@ -9,20 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-// Answers the open dialog from a queue; an empty answer is a cancel.
-class FakeChooser : public platform::FileChooser
-{
-public:
-    QList<std::optional<QString>> answers;
-    int shown = 0;
-
-    std::optional<QString> chooseFileToOpen(QWidget *) override
-    {
-        ++shown;
-        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    }
-};
 
 struct Snapshot
 {
