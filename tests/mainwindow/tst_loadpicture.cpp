@@ -66,6 +66,7 @@ private slots:
     void cancelChangesNothing();
     void sameFileTwice();
     void transparencyShowsTheWindowColour();
+    void fuzzRegressions();
     void triggers_data();
     void triggers();
 
@@ -191,6 +192,22 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
     const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->grab().toImage();
     QCOMPARE(preview.pixelColor(20, 64), background);
     QCOMPARE(preview.pixelColor(120, 64), QColor(Qt::red));
+}
+
+void TestLoadPicture::fuzzRegressions()
+{
+    const QDir dir(QStringLiteral(LUMINATA_SOURCE_DIR "/tests/fuzz/regressions"));
+    const QStringList files = dir.entryList(QDir::Files).filter(QRegularExpression("^(?!README)"));
+    if (files.isEmpty())
+        QSKIP("the fuzzer has found nothing to keep yet");
+    LoadFixture f;
+    for (const QString &name : files) {
+        f.form->puzzle().TryMove(5);
+        f.chooser->answers = {dir.filePath(name)};
+        f.form->LoadPictureCommand();
+        QVERIFY2(f.form->model().holdsEveryCellOnce(), qPrintable(name));
+        f.form->grab();
+    }
 }
 
 void TestLoadPicture::triggers_data()

@@ -1,0 +1,63 @@
+// Arbitrary bytes as the picture the player chose: through the program's own loading path into
+// the board (decode, checks, cutting, the boxes and the preview), then drawn.
+#include "fakechooser.h"
+#include "form1.h"
+#include "platform/piecebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+Form1 *form = nullptr;
+FakeChooser *chooser = nullptr;
+QString picturePath;
+QWidget *preview = nullptr;
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
+    static QApplication app(*argc, *argv);
+    form = new Form1(QStringLiteral(LUMINATA_BUILD_DIR));
+    form->StartUp();
+    preview = form->findChild<QWidget *>(QStringLiteral("EndImage"));
+    chooser = new FakeChooser;
+    form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+    picturePath = QDir::temp().filePath(QStringLiteral("luminata-fuzz-%1").arg(QCoreApplication::applicationPid()));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    {
+        QFile file(picturePath);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    form->puzzle().TryMove(5); // a board off its solved state, to see whether a load resets it
+    chooser->answers = {picturePath};
+    form->LoadPictureCommand();
+
+    const board::BoardModel &model = form->model();
+    check(model.holdsEveryCellOnce());
+    for (int k = 0; k < 8; ++k)
+        check(form->piece(k)->pos() == QPoint(80 * model.PieceCol[k], 67 * model.PieceRow[k]));
+    // Paint what shows the picture: the pieces and the stretched preview.
+    for (int k = 0; k < 8; ++k)
+        form->piece(k)->grab();
+    preview->grab();
+    return 0;
+}

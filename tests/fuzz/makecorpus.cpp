@@ -1,0 +1,35 @@
+// Writes the fuzzer's seed corpus: small valid pictures of every format and hand-made edge cases.
+#include "badfiles.h"
+#include "fixturepictures.h"
+
+#include <QDir>
+#include <QFile>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+        return 2;
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(dir.path());
+    auto write = [&dir](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    bool ok = true;
+    const QImage small = fixtures::nineColours(12, 9);
+    for (const char *format : {"BMP", "JPG", "GIF", "PNG"})
+        ok &= write(QStringLiteral("valid.%1").arg(QString::fromLatin1(format).toLower()), fixtures::encoded(small, format));
+    ok &= write("valid-indexed.bmp", fixtures::encoded(small.convertToFormat(QImage::Format_Indexed8), "BMP"));
+    ok &= write("zero.bmp", fixtures::bmpBomb(0, 0));
+    ok &= write("zero.png", fixtures::pngBomb(0, 0));
+    for (const auto &[name, bytes] : fixtures::badFiles())
+        ok &= write(name, bytes);
+    // A BMP whose palette indices point past its 2-entry palette.
+    QImage twoColours(9, 9, QImage::Format_Indexed8);
+    twoColours.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    twoColours.fill(1);
+    QByteArray bmp = fixtures::encoded(twoColours, "BMP");
+    bmp.replace(bmp.size() - 20, 10, QByteArray(10, char(0xf7)));
+    ok &= write("palette-overflow.bmp", bmp);
+    return ok ? 0 : 1;
+}
