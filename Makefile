@@ -34,6 +34,9 @@ test: build
 	@echo "== Fuzzing picture loading for 60 seconds =="
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
+bench: build
+	./scripts/with-xvfb.sh python3 scripts/bench.py --build $(BUILD)
+
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DLUMINATA_FUZZ=ON \
 		-DLUMINATA_BUILD_TESTS=OFF -DLUMINATA_BUILD_BENCH=OFF >/dev/null

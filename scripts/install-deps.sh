@@ -11,7 +11,7 @@ packages=(
     libbenchmark-dev
     xvfb xdotool x11-utils openbox imagemagick
     libxcb1-dev libx11-dev
-    libjpeg-turbo-progs
+    libjpeg-turbo-progs python3
     desktop-file-utils
     clang libclang-rt-14-dev
 )

@@ -49,12 +49,13 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
     if (qint64(full.width()) * full.height() > MaximumPixels)
         return failure(path, QStringLiteral("picture is too large"));
 
-    if (needed.isValid() && !needed.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const bool wantsLimit = needed.isValid() && !needed.isEmpty();
+    if (wantsLimit && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before any EXIF rotation.
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            needed.transpose();
-        if (full.width() > needed.width() && full.height() > needed.height())
-            reader.setScaledSize(coveringSize(full, needed));
+        const QSize stored = (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                                 ? needed.transposed() : needed;
+        if (full.width() > stored.width() && full.height() > stored.height())
+            reader.setScaledSize(coveringSize(full, stored));
     }
 
     QImage picture;
@@ -62,6 +63,14 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
         return failure(path, reader.errorString());
     if (picture.width() < MinimumSide || picture.height() < MinimumSide)
         return failure(path, QStringLiteral("picture is too small to cut"));
+
+    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring it down to what the
+    // screen needs once, here, instead of in every cell and every repaint of the preview.
+    if (wantsLimit) {
+        const QSize target = coveringSize(picture.size(), needed);
+        if (qint64(target.width()) * target.height() * 2 < qint64(picture.width()) * picture.height())
+            picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return {picture, QString()};
 }
 

@@ -17,7 +17,8 @@ class TestPictureLoader : public QObject
 private slots:
     void readsEveryFormat_data();
     void readsEveryFormat();
-    void scalesLargeJpegsWhileDecoding();
+    void scalesLargePicturesDownToWhatTheScreenNeeds_data();
+    void scalesLargePicturesDownToWhatTheScreenNeeds();
     void followsExifOrientation();
     void animatedGifGivesItsFirstFrame();
     void refusesBadFiles_data();
@@ -65,15 +66,24 @@ void TestPictureLoader::readsEveryFormat()
     QVERIFY(qAbs(centre.green() - fixtures::cellColour(4).green()) < 40);
 }
 
-void TestPictureLoader::scalesLargeJpegsWhileDecoding()
+void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds_data()
 {
-    const QString path = write("large.jpg", fixtures::encoded(fixtures::nineColours(3000, 2000), "JPG"));
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg, scaled while decoding") << QByteArray("JPG");
+    QTest::newRow("bmp, scaled after decoding") << QByteArray("BMP");
+    QTest::newRow("gif, scaled after decoding") << QByteArray("GIF");
+}
+
+void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds()
+{
+    QFETCH(QByteArray, format);
+    const QString path = write("large." + format.toLower(), fixtures::encoded(fixtures::nineColours(3000, 2000), format));
     const auto loaded = PictureLoader::load(path, QSize(228, 189));
     QVERIFY(loaded.ok());
-    // Large enough for the board and the preview, far smaller than the file.
-    QVERIFY(loaded.picture.width() >= 228 && loaded.picture.height() >= 189);
-    QVERIFY(loaded.picture.width() < 600);
-    QCOMPARE(loaded.picture.width() * 2000 / 3000, loaded.picture.height()); // aspect kept
+    // The smallest size of the picture's aspect that covers the board and the preview.
+    QCOMPARE(loaded.picture.size(), QSize(284, 189));
+    const QColor centre = loaded.picture.pixelColor(142, 94); // JPEG may be off by a little
+    QVERIFY(qAbs(centre.red() - 255) < 8 && centre.green() < 8 && qAbs(centre.blue() - 255) < 8);
     // Without a needed size the whole picture is decoded.
     QCOMPARE(PictureLoader::load(path).picture.size(), QSize(3000, 2000));
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Start-up, loading, play and memory of the puzzle against its baselines, in one table.
+
+Every figure is the median of interleaved runs with min and max; every ratio is taken pair by
+pair within the same run, since the machine is shared and noisy. Needs an X display (run it
+under scripts/with-xvfb.sh) for the start-up figures.
+"""
+import argparse
+import json
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def summary(values):
+    return statistics.median(values), min(values), max(values)
+
+
+def row(name, unit, values, ratios=None, target=None):
+    med, lo, hi = summary(values)
+    line = f"| {name} | {med:.2f} {unit} | {lo:.2f} | {hi:.2f} |"
+    if ratios:
+        rm, rlo, rhi = summary(ratios)
+        verdict = "" if target is None else (" ✓" if rm <= target else " ✗")
+        line += f" {rm:.3f} ({rlo:.3f}–{rhi:.3f}){verdict} | {'' if target is None else '≤ ' + str(target)} |"
+    else:
+        line += " | |"
+    return line
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--scale", type=int, default=1, help="divide the picture sizes (tests use 10)")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    bench = os.path.join(build, "bench")
+    env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
+    pictures = tempfile.mkdtemp()
+    run([os.path.join(bench, "makebenchpictures"), pictures, str(args.scale)])
+    jpg, bmp, gif = (os.path.join(pictures, f"photo.{e}") for e in ("jpg", "bmp", "gif"))
+
+    # One warm-up start of each, so that every measured run finds the same warm caches.
+    for program in (os.path.join(build, "luminata"), os.path.join(bench, "baseline")):
+        run([os.path.join(bench, "mapwait"), "0", program], env=env)
+
+    start_ours, start_base, start_ratio = [], [], []
+    rss_ours, rss_base, rss_ratio = [], [], []
+    for i in range(args.runs):
+        order = [("ours", os.path.join(build, "luminata")), ("base", os.path.join(bench, "baseline"))]
+        if i % 2:
+            order.reverse()
+        got = {}
+        for name, program in order:
+            micros, rss = run([os.path.join(bench, "mapwait"), "500", program], env=env).split()
+            got[name] = (int(micros) / 1000, int(rss))
+        start_ours.append(got["ours"][0])
+        start_base.append(got["base"][0])
+        start_ratio.append(got["ours"][0] / got["base"][0])
+        rss_ours.append(got["ours"][1] / 1024)
+        rss_base.append(got["base"][1] / 1024)
+        rss_ratio.append(got["ours"][1] / got["base"][1])
+
+    def load(mode, path):
+        ms, kb = run([os.path.join(bench, "loadbench"), mode, path], env=env).split()
+        return float(ms), int(kb) / 1024
+
+    jpg_ours, jpg_djpeg, jpg_ratio, jpg_mem = [], [], [], []
+    bmp_ours, bmp_bare, bmp_ratio, bmp_mem = [], [], [], []
+    gif_ours, gif_bare, gif_ratio, gif_mem = [], [], [], []
+    with open(os.devnull, "wb") as null:
+        for _ in range(args.runs):
+            ours, mem = load("--load", jpg)
+            t0 = time.perf_counter()
+            subprocess.run(["djpeg", "-scale", "1/8", jpg], stdout=null, check=True)
+            djpeg = (time.perf_counter() - t0) * 1000
+            jpg_ours.append(ours), jpg_djpeg.append(djpeg), jpg_ratio.append(ours / djpeg), jpg_mem.append(mem)
+            for path, o, b, r, m in ((bmp, bmp_ours, bmp_bare, bmp_ratio, bmp_mem),
+                                     (gif, gif_ours, gif_bare, gif_ratio, gif_mem)):
+                ours, mem = load("--load", path)
+                bare, _ = load("--read", path)
+                o.append(ours), b.append(bare), r.append(ours / bare), m.append(mem)
+
+    play = json.loads(run([os.path.join(bench, "bench_play"), "--benchmark_format=json",
+                           "--benchmark_repetitions=" + str(max(args.runs, 1)),
+                           "--benchmark_report_aggregates_only=true",
+                           "--benchmark_min_time=" + ("0.01" if args.runs == 1 else "0.2")], env=env))
+    medians = {}
+    for b in play["benchmarks"]:
+        if b.get("aggregate_name", "median") == "median":
+            medians[b["run_name"]] = b
+
+    print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; "
+          f"{args.runs} interleaved runs; pictures scaled 1/{args.scale}")
+    print()
+    print("| figure | median | min | max | ratio to baseline, median (min–max) | target |")
+    print("|---|---|---|---|---|---|")
+    print(row("start-up: exec to window mapped, ルミナータ", "ms", start_ours, start_ratio, 1.10))
+    print(row("start-up: the plain baseline program", "ms", start_base))
+    print(row("JPEG 6000×4000 load (LoadPictureCommand)", "ms", jpg_ours, jpg_ratio, 1.15))
+    print(row("`djpeg -scale 1/8` on the same file", "ms", jpg_djpeg))
+    print(row("JPEG load: peak memory added", "MB", jpg_mem))
+    print(row("BMP 6000×4000 load", "ms", bmp_ours, bmp_ratio, 1.20))
+    print(row("bare full QImageReader read of the BMP", "ms", bmp_bare))
+    print(row("BMP load: peak memory added", "MB", bmp_mem))
+    print(row("GIF 4000×3000 load", "ms", gif_ours, gif_ratio, 1.20))
+    print(row("bare full QImageReader read of the GIF", "ms", gif_bare))
+    print(row("GIF load: peak memory added", "MB", gif_mem))
+    for name, label in (("TryMove", "TryMove alone"), ("ShuffleOnTheWindow", "one Start (501 attempts) on the window")):
+        b = medians.get(name)
+        if b:
+            print(f"| {label} | {b['real_time']:.3f} {b['time_unit']} | | | | {'< 1 ms' if 'Shuffle' in name else ''} |")
+    print(row("idle resident memory, ルミナータ", "MB", rss_ours, rss_ratio, 1.10))
+    print(row("idle resident memory, baseline", "MB", rss_base))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
