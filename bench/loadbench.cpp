@@ -4,28 +4,13 @@
 // Prints: "<milliseconds> <kB the step added to the process's peak resident memory>".
 #include "fakechooser.h"
 #include "form1.h"
+#include "procstatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImageReader>
 
 #include <cstdio>
-
-namespace {
-
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,21 +28,21 @@ int main(int argc, char **argv)
         auto *chooser = new FakeChooser;
         chooser->answers = {path};
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
-        before = peakKilobytes();
+        before = procStatusKilobytes("VmHWM");
         timer.start();
         form.LoadPictureCommand();
         const double ms = timer.nsecsElapsed() / 1e6;
         if (!form.model().isSolved() || form.clipper().picture().isNull())
             return 1;
-        std::printf("%.3f %ld\n", ms, peakKilobytes() - before);
+        std::printf("%.3f %ld\n", ms, procStatusKilobytes("VmHWM") - before);
     } else if (mode == "--read") {
-        before = peakKilobytes();
+        before = procStatusKilobytes("VmHWM");
         timer.start();
         const QImage image = QImageReader(path).read();
         const double ms = timer.nsecsElapsed() / 1e6;
         if (image.isNull())
             return 1;
-        std::printf("%.3f %ld\n", ms, peakKilobytes() - before);
+        std::printf("%.3f %ld\n", ms, procStatusKilobytes("VmHWM") - before);
     } else {
         return 2;
     }

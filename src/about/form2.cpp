@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "platform/fonts.h"
 #include "platform/units.h"
 #include "programicon.h"
 
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QtGlobal>
 
+using platform::twipsRect;
 using platform::twipsToPixels;
 
 namespace about {
@@ -28,21 +30,6 @@ constexpr int LineLeft = 240;
 constexpr int LineRight = 5400;
 constexpr int LineY = 2160;
 constexpr int LineWidthPixels = 2;
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-QFont gothic(const QFont &base, qreal points, QFont::Weight weight)
-{
-    QFont font = base;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic")});
-    font.setPointSizeF(points);
-    font.setWeight(weight);
-    return font;
-}
 
 // One line, fitted to its text, on an opaque background of the window's colour.
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, QRgb colour,
@@ -87,7 +74,7 @@ Form2::Form2(QWidget *owner)
     Image1->setPixmap(QPixmap::fromImage(programIconImage()));
     Image1->setGeometry(QRect(twipsRect(360, 720, 480, 480).topLeft(), QSize(32, 32)));
 
-    const QFont small = gothic(font(), 11.25, QFont::Normal);
+    const QFont small = platform::japaneseGothic(font(), 11.25);
     QFont toolFont = font();
     toolFont.setPointSizeF(9);
     Label5 = makeLabel(this, QStringLiteral("Label5"), ToolLine, qRgb(0, 255, 255), toolFont,
@@ -99,7 +86,7 @@ Form2::Form2(QWidget *owner)
     Label2 = makeLabel(this, QStringLiteral("Label2"), CopyrightLine, qRgb(255, 0, 0), small,
                        twipsRect(2880, 720, 0, 0).topLeft());
     Label1 = makeLabel(this, QStringLiteral("Label1"), TitleLine, qRgb(255, 0, 255),
-                       gothic(font(), 15.75, QFont::Bold), twipsRect(960, 240, 0, 0).topLeft());
+                       platform::japaneseGothic(font(), 15.75, QFont::Bold), twipsRect(960, 240, 0, 0).topLeft());
 
     Command1->setFocus();
 }

@@ -3,6 +3,7 @@
 #include "about/form2.h"
 #include "about/helpcommand.h"
 #include "platform/fileopendialog.h"
+#include "platform/fonts.h"
 #include "platform/imageview.h"
 #include "platform/piecebox.h"
 #include "platform/pictureloader.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 
+using platform::twipsRect;
 using platform::twipsToPixels;
 
 const QString Form1::Title = QStringLiteral("ルミナータ");
@@ -42,24 +44,6 @@ constexpr int ClientHeight = 3015;
 constexpr int PieceWidth = 1200;
 constexpr int PieceHeight = 1000;
 constexpr int RowTops[] = {0, 1000, 2010};
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-QFont previewCaptionFont(const QFont &base)
-{
-    QFont font = base;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic")});
-    font.setPointSizeF(14.25);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    return font;
-}
 
 float storedEdge(const platform::SettingsStore &store, const QString &key)
 {
@@ -111,7 +95,7 @@ void Form1::createControls()
 
     Label1 = new QLabel(PreviewCaption, client);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(previewCaptionFont(font()));
+    Label1->setFont(platform::japaneseGothic(font(), 14.25));
     Label1->move(twipsRect(3800, 0, 855, 285).topLeft());
     Label1->adjustSize();
 

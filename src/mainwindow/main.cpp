@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "platform/fonts.h"
 #include "platform/programfolder.h"
 #include "platform/translations.h"
 
@@ -31,11 +32,7 @@ bool chooseWindowSystem()
 
 void useJapaneseGothic(QApplication &app)
 {
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic")});
-    font.setPointSize(9);
-    app.setFont(font);
+    app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <cmath>
 #include <cstdint>
 
@@ -32,6 +34,12 @@ inline int toWholePixels(double value, ScaleMode mode)
 inline int twipsToPixels(double twips)
 {
     return toWholePixels(twips, ScaleMode::Twips);
+}
+
+// A designed rectangle in twips, as whole logical pixels.
+inline QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 } // namespace platform

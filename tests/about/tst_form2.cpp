@@ -2,6 +2,7 @@
 #include "about/helpcommand.h"
 #include "formfixture.h"
 #include "programicon.h"
+#include "whenmodal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,17 +19,6 @@ public:
     QList<QPair<QString, int>> shown;
     void show(const QString &file, std::int16_t command) override { shown << qMakePair(file, int(command)); }
 };
-
-// Runs 'act' on the version window once it is open.
-void whenVersionWindowShows(std::function<void(about::Form2 *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *window = qobject_cast<about::Form2 *>(QApplication::activeModalWidget());
-        if (!window)
-            return whenVersionWindowShows(act);
-        act(window);
-    });
-}
 
 } // namespace
 
@@ -156,7 +146,7 @@ void TestForm2::closing()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     bool stillOpen = false;
     QPoint centreOffset;
-    whenVersionWindowShows([&](about::Form2 *window) {
+    whenModalShows<about::Form2>([&](about::Form2 *window) {
         centreOffset = window->geometry().center() - f.form->geometry().center();
         auto *ok = window->findChild<QPushButton *>("Command1");
         if (how == "Enter")
@@ -188,7 +178,7 @@ void TestForm2::mainWindowTakesNoInputMeanwhile()
     auto *viewer = new RecordingViewer;
     f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
     int nestedWindows = 0;
-    whenVersionWindowShows([&](about::Form2 *window) {
+    whenModalShows<about::Form2>([&](about::Form2 *window) {
         for (auto key : {QKeySequence(Qt::Key_F1), QKeySequence("Ctrl+V"), QKeySequence("Ctrl+S"),
                          QKeySequence("Ctrl+L"), QKeySequence(Qt::Key_F4)})
             QTest::keySequence(f.form->windowHandle(), key);

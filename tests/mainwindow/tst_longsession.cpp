@@ -2,6 +2,7 @@
 #include "fakechooser.h"
 #include "fixturepictures.h"
 #include "formfixture.h"
+#include "procstatus.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,17 +19,6 @@ constexpr bool UnderAddressSanitizer = true; // its quarantine makes resident me
 #else
 constexpr bool UnderAddressSanitizer = false;
 #endif
-
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // Helper mode for the two-instance test: start at (x, y), wait for the given moment, exit.
 int exitAt(int argc, char **argv)
@@ -105,7 +95,7 @@ void TestLongSession::thousandsOfRandomSteps()
                 QFAIL(qPrintable(QStringLiteral("box %1 off its cell after step %2").arg(k).arg(step)));
         }
         if (step % 1000 == 0)
-            memory << residentKilobytes();
+            memory << procStatusKilobytes("VmRSS");
     }
     qInfo() << "resident memory every 1000 steps (kB):" << memory;
     if (UnderAddressSanitizer)

@@ -1,6 +1,7 @@
 #include "fixturepictures.h"
 #include "platform/fileopendialog.h"
 #include "platform/translations.h"
+#include "whenmodal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,17 +18,6 @@ namespace {
 
 const QString Filter = QStringLiteral(
     "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif");
-
-// Runs 'answer' on the file dialog as soon as it is shown.
-void whenDialogShows(std::function<void(QFileDialog *)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return whenDialogShows(answer);
-        answer(dialog);
-    });
-}
 
 } // namespace
 
@@ -63,7 +53,7 @@ void TestFileDialog::typedPathIsChosenAndRemembered()
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
     QString title, filter;
     QStringList shownFilters;
-    whenDialogShows([&](QFileDialog *dialog) {
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
         title = dialog->windowTitle();
         filter = dialog->selectedNameFilter();
         if (auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo"))
@@ -80,7 +70,7 @@ void TestFileDialog::typedPathIsChosenAndRemembered()
     QCOMPARE(shownFilters, QStringList({"全ての画像(BMP,JPG,GIF)", "ﾋﾞｯﾄﾏｯﾌﾟ(BMP)", "ｼﾞｪｲﾍﾟｸﾞ(JPG)", "ｼﾞﾌ(GIF)"}));
 
     QStringList selectedAtSecondOpening;
-    whenDialogShows([&](QFileDialog *dialog) {
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
         selectedAtSecondOpening = dialog->selectedFiles();
         dialog->reject();
     });
@@ -91,7 +81,7 @@ void TestFileDialog::typedPathIsChosenAndRemembered()
 void TestFileDialog::cancelChoosesNothing()
 {
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
-    whenDialogShows([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    whenModalShows<QFileDialog>([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
 }
 
@@ -100,7 +90,7 @@ void TestFileDialog::speaksJapaneseOnAJapaneseDesktop()
     QVERIFY(platform::installQtTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan)));
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
     QStringList buttons;
-    whenDialogShows([&](QFileDialog *dialog) {
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
         for (auto *button : dialog->findChildren<QPushButton *>())
             buttons << button->text();
         dialog->reject();
