@@ -39,7 +39,7 @@ def row(name, unit, values, ratios=None, target=None):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--scale", type=int, default=1, help="divide the picture sizes (tests use 10)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)

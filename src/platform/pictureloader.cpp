@@ -64,11 +64,12 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
     if (picture.width() < MinimumSide || picture.height() < MinimumSide)
         return failure(path, QStringLiteral("picture is too small to cut"));
 
-    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring it down to what the
-    // screen needs once, here, instead of in every cell and every repaint of the preview.
+    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
+    // what the screen needs once, here, instead of in every cell and every repaint of the
+    // preview. One less than twice the size each way is cheaper to cut as it is.
     if (wantsLimit) {
         const QSize target = coveringSize(picture.size(), needed);
-        if (qint64(target.width()) * target.height() * 2 < qint64(picture.width()) * picture.height())
+        if (qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
             picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return {picture, QString()};
