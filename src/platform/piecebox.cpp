@@ -11,7 +11,6 @@ PieceBox::PieceBox(int index, QWidget *parent)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 double PieceBox::innerWidth() const
