@@ -26,13 +26,13 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@echo "== Fuzzing picture loading for 60 seconds =="
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 	@echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer =="
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLUMINATA_SANITIZE=ON \
 		-DLUMINATA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
-	@echo "== Fuzzing picture loading for 60 seconds =="
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 bench: build
 	./scripts/with-xvfb.sh python3 scripts/bench.py --build $(BUILD)
