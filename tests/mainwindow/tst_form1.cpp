@@ -14,7 +14,11 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { removeSettings(); }
+    void init()
+    {
+        QDir(settingsFile()).removeRecursively();
+        removeSettings();
+    }
 
     void controlsStandWhereDesigned_data();
     void controlsStandWhereDesigned();
@@ -309,6 +313,7 @@ void TestForm1::storedPosition_data()
     QTest::newRow("past 32 bits") << QByteArray("Top=99999999999\nLeft=4294967296") << fallback;
     QTest::newRow("off every screen") << QByteArray("Top=-30000\nLeft=-60000") << fallback;
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe[\x01Setting\nTop=\x80\x81\n\x00", 21) << fallback;
+    QTest::newRow("settings file is a folder") << QByteArray("folder") << fallback;
     QTest::newRow("partly visible") << QByteArray("Top=150\nLeft=-3000") << QPoint(-200, 10);
 }
 
@@ -316,7 +321,9 @@ void TestForm1::storedPosition()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QPoint, expected);
-    if (stored.startsWith('\0'))
+    if (stored == "folder")
+        QDir().mkpath(settingsFile()); // cannot be read as a file: as good as unreadable
+    else if (stored.startsWith('\0'))
         writeSettings(stored);
     else if (!stored.isEmpty())
         writeSettings("[Setting]\n" + stored + "\n");

@@ -41,6 +41,7 @@ class TestLongSession : public QObject
 private slots:
     void thousandsOfRandomSteps();
     void twoInstancesExitingTogether();
+    void unwritableSettingsAreReportedOnStandardError();
 };
 
 void TestLongSession::thousandsOfRandomSteps()
@@ -126,6 +127,25 @@ void TestLongSession::twoInstancesExitingTogether()
         const QPoint stored(settings.value("Setting/Left").toInt() / 15, settings.value("Setting/Top").toInt() / 15);
         QVERIFY2(stored == a || stored == b, qPrintable(QStringLiteral("round %1: %2,%3").arg(round).arg(stored.x()).arg(stored.y())));
     }
+}
+
+void TestLongSession::unwritableSettingsAreReportedOnStandardError()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("config")); // a file where the settings folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", blocker.fileName());
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {"--exit-at", QString::number(QDateTime::currentMSecsSinceEpoch()), "10", "10"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString report = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(report.contains("ルミナータ: cannot save the window position"), qPrintable(report));
 }
 
 int main(int argc, char **argv)
