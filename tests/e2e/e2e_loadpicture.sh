@@ -4,12 +4,13 @@ source "$(dirname "$0")/e2e_lib.sh"
 
 pictures=$(mktemp -d)
 trap 'cleanup_app; rm -rf "$pictures"' EXIT
-# A 1200 x 900 photo of nine flat colours, one per cell, and a file that only looks like one.
+# A 1200 x 900 photo of nine flat colours, one per cell, with a Japanese name and an upper-case
+# extension, and a file that only looks like a picture.
 row() { convert -size 400x300 "xc:$1" "xc:$2" "xc:$3" +append "$4"; }
 row '#ff0000' '#00ff00' '#0000ff' "$pictures/r0.png"
 row '#ffff00' '#ff00ff' '#00ffff' "$pictures/r1.png"
 row '#800000' '#008000' '#000080' "$pictures/r2.png"
-convert "$pictures/r0.png" "$pictures/r1.png" "$pictures/r2.png" -append -quality 95 "$pictures/PHOTO.JPG"
+convert "$pictures/r0.png" "$pictures/r1.png" "$pictures/r2.png" -append -quality 95 "$pictures/写真.JPG"
 echo "not a picture" >"$pictures/broken.jpg"
 
 near() { # "r,g,b" "r,g,b": within 40 on every channel
@@ -21,7 +22,9 @@ open_and_type() {
     send_key ctrl+l
     timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
     sleep 0.3
-    xdotool type --delay 5 "$1"
+    # Slowly: xdotool remaps a spare key for every character outside the keymap (the Japanese
+    # name), and a fast typist loses some of them.
+    xdotool type --delay 60 "$1"
     sleep 0.2
     xdotool key Return
     sleep 0.8
@@ -31,7 +34,7 @@ start_app
 send_key ctrl+s
 shot load-scrambled
 
-open_and_type "$pictures/PHOTO.JPG"
+open_and_type "$pictures/写真.JPG"
 shot load-photo
 expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0")
 for k in 0 1 2 3 4 5 6 7; do
