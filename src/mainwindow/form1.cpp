@@ -2,6 +2,7 @@
 
 #include "about/form2.h"
 #include "about/helpcommand.h"
+#include "platform/desktophelpviewer.h"
 #include "platform/fileopendialog.h"
 #include "platform/fonts.h"
 #include "platform/imageview.h"

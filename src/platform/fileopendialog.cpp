@@ -2,9 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 
 namespace platform {
 
@@ -74,13 +72,6 @@ std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
         return std::nullopt;
     lastChosen_ = dialog_->selectedFiles().constFirst();
     return lastChosen_;
-}
-
-void DesktopHelpViewer::show(const QString &helpFile, std::int16_t)
-{
-    // Opening a file shows its contents first, the only topic asked for. Started detached,
-    // without a shell, and nothing of its outcome is used.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
 }
 
 } // namespace platform

@@ -17,7 +17,7 @@ public:
     virtual float next();
 
 private:
-    std::mt19937 engine_{std::random_device{}()};
+    std::mt19937 engine_; // reseeded from the clock at every Start
 };
 
 } // namespace platform
