@@ -30,11 +30,6 @@ bool chooseWindowSystem()
     return true;
 }
 
-void useJapaneseGothic(QApplication &app)
-{
-    app.setFont(platform::japaneseGothic(QApplication::font(), 9));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -43,7 +38,7 @@ int main(int argc, char **argv)
         return 2;
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
-    useJapaneseGothic(app);
+    app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 
     Form1 window(platform::programFolder());
     try {
