@@ -9,7 +9,7 @@ packages=(
     qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins
     fonts-ipafont-gothic
     libbenchmark-dev
-    xvfb xdotool x11-utils openbox imagemagick
+    xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick
     libxcb1-dev libx11-dev
     libjpeg-turbo-progs python3
     desktop-file-utils

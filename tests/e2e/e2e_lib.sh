@@ -59,6 +59,11 @@ end_with_f4() {
     fail "F4 did not end the program"
 }
 
+# How many visible windows have the name $1.
+count_windows() {
+    { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | wc -l
+}
+
 # Waits until no visible window has the name $1.
 wait_gone() {
     for _ in $(seq 1 40); do
@@ -71,6 +76,39 @@ wait_gone() {
 shot() {
     sleep 0.3
     import -window root "$SHOTS/$1.png"
+}
+
+# Takes shot $1 once the screen has stopped changing.
+settled_shot() {
+    shot "$1"
+    for _ in $(seq 1 20); do
+        cp "$SHOTS/$1.png" "$SHOTS/$1.previous.png"
+        shot "$1"
+        same_shots "$1" "$1.previous" && break
+    done
+    rm -f "$SHOTS/$1.previous.png"
+}
+
+# Takes shot $1 until the command that follows judges it right, for up to five seconds: a busy
+# machine (a sanitizer build, say) may take a moment to draw.
+shot_until() {
+    local name=$1
+    shift
+    for _ in $(seq 1 20); do
+        shot "$name"
+        "$@" && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# True when shots $1 and $2 are the same, pixel for pixel.
+same_shots() {
+    [ "$(difference "$SHOTS/$1.png" "$SHOTS/$2.png")" = 0 ]
+}
+
+different_shots() {
+    ! same_shots "$@"
 }
 
 # The inside of board cell (col, row) of screenshot $1, as a PNG on stdout.
@@ -109,6 +147,28 @@ send_key() {
     sleep 0.1
     xdotool key --clearmodifiers "$@"
     sleep 0.2
+}
+
+# Types $1 with real key events. Characters outside the keymap (a Japanese name) get a spare
+# keycode of their own first: left to itself, xdotool remaps one keycode per character while
+# typing, and a busy client reads some of those keys after the mapping has already moved on.
+type_text() {
+    local spare symbols i
+    mapfile -t spare < <(xmodmap -pke | awk '$NF == "=" { print $2 }')
+    mapfile -t symbols < <(python3 -c '
+import sys
+print("\n".join(sorted({"U%04X" % ord(c) for c in sys.argv[1] if ord(c) > 127})))' "$1")
+    for i in "${!symbols[@]}"; do
+        if [ -n "${symbols[i]}" ]; then
+            xmodmap -e "keycode ${spare[i]} = ${symbols[i]} ${symbols[i]}"
+        fi
+    done
+    xdotool type --delay 30 "$1"
+    for i in "${!symbols[@]}"; do
+        if [ -n "${symbols[i]}" ]; then
+            xmodmap -e "keycode ${spare[i]} ="
+        fi
+    done
 }
 
 press_cell() { # col row [button]

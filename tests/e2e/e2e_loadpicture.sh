@@ -18,44 +18,66 @@ near() { # "r,g,b" "r,g,b": within 40 on every channel
         for (i = 1; i <= 3; i++) if (x[i] - y[i] > 40 || y[i] - x[i] > 40) exit 1 }'
 }
 
+# Chooses $1 in the open dialog by typing its name. Should a keystroke still go astray, the
+# dialog answers with its own "file not found" box; then the name is typed again.
 open_and_type() {
     send_key ctrl+l
     timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
     sleep 0.3
-    # Slowly: xdotool remaps a spare key for every character outside the keymap (the Japanese
-    # name), and a fast typist loses some of them.
-    xdotool type --delay 60 "$1"
-    sleep 0.2
-    xdotool key Return
-    sleep 0.8
+    local attempt
+    for attempt in 1 2 3; do
+        type_text "$1"
+        sleep 0.2
+        xdotool key Return
+        wait_gone '^画像を開く$' && return 0
+        [ "$(count_windows '^画像を開く$')" = 2 ] || break
+        echo "the dialog did not find the typed name; typing it again" >&2
+        xdotool key Return
+        sleep 0.5
+        xdotool key ctrl+a
+    done
+    shot load-dialog-stuck
+    fail "the dialog did not take the name $1"
+}
+
+# Takes shot $1 until every piece shows the colour of its cell of the photo (a busy machine
+# may take a moment to decode it).
+wait_for_photo() {
+    local k colour mismatch
+    for _ in $(seq 1 20); do
+        shot "$1"
+        mismatch=
+        for k in 0 1 2 3 4 5 6 7; do
+            colour=$(cell_colour "$1" $((k % 3)) $((k / 3)))
+            near "$colour" "${expected[$k]}" || { mismatch="piece $k shows $colour, not ${expected[$k]}"; break; }
+        done
+        [ -z "$mismatch" ] && return 0
+        sleep 0.25
+    done
+    fail "$mismatch"
 }
 
 start_app
 send_key ctrl+s
 shot load-scrambled
 
-open_and_type "$pictures/写真.JPG"
-shot load-photo
 expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0")
-for k in 0 1 2 3 4 5 6 7; do
-    colour=$(cell_colour load-photo $((k % 3)) $((k / 3)))
-    near "$colour" "${expected[$k]}" || fail "piece $k shows $colour, not ${expected[$k]}"
-done
+open_and_type "$pictures/写真.JPG"
+wait_for_photo load-photo
 cell_is_empty load-photo 2 2 || fail "the board is not solved after loading"
 
 open_and_type "$pictures/broken.jpg"
-shot load-broken
-[ "$(difference "$SHOTS/load-photo.png" "$SHOTS/load-broken.png")" = 0 ] || fail "a broken file changed the window"
+shot_until load-broken same_shots load-broken load-photo || fail "a broken file changed the window"
 xdotool search --onlyvisible --name '^画像を開く$' >/dev/null 2>&1 && fail "the dialog is still open"
 
 send_key ctrl+s
-shot load-before-escape
+settled_shot load-before-escape
 send_key ctrl+l
 timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
 shot load-dialog
 xdotool key Escape
-shot load-after-escape
-[ "$(difference "$SHOTS/load-before-escape.png" "$SHOTS/load-after-escape.png")" = 0 ] \
+wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
+shot_until load-after-escape same_shots load-after-escape load-before-escape \
     || fail "Escape in the dialog changed the board"
 
 end_with_f4

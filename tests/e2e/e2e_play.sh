@@ -3,7 +3,7 @@
 source "$(dirname "$0")/e2e_lib.sh"
 
 start_app
-shot play-start
+settled_shot play-start
 [ "$WIDTH" = 414 ] || fail "window is $WIDTH wide"
 cell_is_empty play-start 2 2 || fail "the empty cell is not empty at start"
 for c in "0 0" "1 1" "2 1" "1 2"; do
@@ -12,21 +12,17 @@ done
 
 # Piece 0 is not beside the empty cell: nothing moves.
 press_cell 0 0
-shot play-illegal
-[ "$(difference "$SHOTS/play-start.png" "$SHOTS/play-illegal.png")" = 0 ] \
-    || fail "a press on a piece away from the empty cell changed the screen"
+settled_shot play-illegal
+same_shots play-start play-illegal || fail "a press on a piece away from the empty cell changed the screen"
 
 # Piece 5 above the empty cell slides down, with the right button.
 press_cell 2 1 3
-shot play-moved
-cell_is_empty play-moved 2 1 || fail "(2,1) is not empty after the move"
+shot_until play-moved cell_is_empty play-moved 2 1 || fail "(2,1) is not empty after the move"
 [ "$(cell_difference play-start 2 1 play-moved 2 2)" = 0 ] || fail "piece 5 did not land on (2,2)"
 
 # Ctrl+S scrambles the board.
 send_key ctrl+s
-shot play-shuffled
-[ "$(difference "$SHOTS/play-moved.png" "$SHOTS/play-shuffled.png")" != 0 ] \
-    || fail "Ctrl+S changed nothing"
+shot_until play-shuffled different_shots play-moved play-shuffled || fail "Ctrl+S changed nothing"
 
 # F4 saves the position and ends the program.
 end_with_f4
