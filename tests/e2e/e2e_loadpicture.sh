@@ -40,21 +40,14 @@ open_and_type() {
     fail "the dialog did not take the name $1"
 }
 
-# Takes shot $1 until every piece shows the colour of its cell of the photo (a busy machine
-# may take a moment to decode it).
-wait_for_photo() {
-    local k colour mismatch
-    for _ in $(seq 1 20); do
-        shot "$1"
-        mismatch=
-        for k in 0 1 2 3 4 5 6 7; do
-            colour=$(cell_colour "$1" $((k % 3)) $((k / 3)))
-            near "$colour" "${expected[$k]}" || { mismatch="piece $k shows $colour, not ${expected[$k]}"; break; }
-        done
-        [ -z "$mismatch" ] && return 0
-        sleep 0.25
+# True when every piece of shot $1 shows the colour of its cell of the photo; else says which
+# does not in $mismatch.
+photo_shown() {
+    local k colour
+    for k in 0 1 2 3 4 5 6 7; do
+        colour=$(cell_colour "$1" $((k % 3)) $((k / 3)))
+        near "$colour" "${expected[$k]}" || { mismatch="piece $k shows $colour, not ${expected[$k]}"; return 1; }
     done
-    fail "$mismatch"
 }
 
 start_app
@@ -63,7 +56,7 @@ shot load-scrambled
 
 expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0")
 open_and_type "$pictures/写真.JPG"
-wait_for_photo load-photo
+shot_until load-photo photo_shown load-photo || fail "$mismatch"
 cell_is_empty load-photo 2 2 || fail "the board is not solved after loading"
 
 open_and_type "$pictures/broken.jpg"
