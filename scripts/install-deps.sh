@@ -10,7 +10,7 @@ packages=(
     fonts-ipafont-gothic
     libbenchmark-dev
     xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick
-    libxcb1-dev libx11-dev
+    libxcb1-dev libx11-dev libseccomp-dev
     libjpeg-turbo-progs python3
     desktop-file-utils
     clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 #include "platform/fileopendialog.h"
 #include "platform/fonts.h"
 #include "platform/imageview.h"
+#include "platform/inputhold.h"
 #include "platform/piecebox.h"
 #include "platform/pictureloader.h"
 #include "platform/programfolder.h"
@@ -30,6 +31,7 @@ using platform::twipsToPixels;
 const QString Form1::Title = QStringLiteral("ルミナータ");
 const QString Form1::SettingsSection = QStringLiteral("Setting");
 const QString Form1::DefaultPictureName = QStringLiteral("Test.bmp");
+const QString Form1::DecoderName = QStringLiteral("luminata-decode");
 
 namespace {
 
@@ -61,6 +63,7 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
       programFolder_(programFolder),
       dlg(std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter),
           std::make_unique<platform::DesktopHelpViewer>()),
+      decoder_(platform::joinPlain(programFolder, DecoderName)),
       surface_(Pic, Pict),
       board_(surface_, surface_),
       endProgram_([](int code) { QCoreApplication::exit(code); })
@@ -207,15 +210,26 @@ void Form1::ExitCommand()
     endProgram_(code);
 }
 
+platform::LoadedPicture Form1::decodeChosenPicture(const QString &path)
+{
+    const platform::InputHold hold([this] { decoder_.cancel(); });
+    return decoder_.decode(path, neededPictureSize());
+}
+
 void Form1::LoadPictureCommand()
 {
+    // The helper starts while the player chooses, so that it is ready when the choice is made.
+    decoder_.prepare();
     if (!dlg.ShowOpen(this))
         return; // cancelled: the board the player has stays
     // Decoded and checked in full before anything on screen changes, so a bad file leaves
     // everything as it was.
-    const platform::LoadedPicture loaded = platform::PictureLoader::load(dlg.FileName, neededPictureSize());
-    if (!loaded.ok())
+    const platform::LoadedPicture loaded = decodeChosenPicture(dlg.FileName);
+    if (!loaded.ok()) {
+        // No message on screen; one line for whoever started the program from a terminal.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Title), qPrintable(loaded.error));
         return;
+    }
     try {
         EndImage->setPicture(loaded.picture);
         Pict.setPicture(EndImage->picture());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/puzzleboard.h"
+#include "decoder/decodeprocess.h"
 #include "boardsurface.h"
 #include "platform/commondialog.h"
 #include "platform/pictureclip.h"
@@ -38,6 +39,7 @@ public:
     static const QString Title;
     static const QString SettingsSection;
     static const QString DefaultPictureName;
+    static const QString DecoderName;
 
     explicit Form1(const QString &programFolder, QWidget *parent = nullptr);
     ~Form1() override;
@@ -55,6 +57,8 @@ public:
     platform::CommonDialog &commonDialog() { return dlg; }
     platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
     const platform::PictureClip &clipper() const { return Pict; }
+    // The helper process that decodes the pictures the player chooses.
+    decoder::DecodeProcess &decodeProcess() { return decoder_; }
 
     // Seams for tests: the random source, and how the program ends (QCoreApplication::exit).
     void setRandomSource(platform::RandomSource *random) { random_ = random; }
@@ -70,6 +74,8 @@ private:
     // The smallest picture, in device pixels, that fills both the pieces and the preview.
     QSize neededPictureSize() const;
     QImage loadDefaultPicture() const;
+    // Decodes a chosen picture in the helper while the window stays alive; Escape gives up.
+    platform::LoadedPicture decodeChosenPicture(const QString &path);
 
     void Pic_MouseDown(int index);
     void OnStart_Click();
@@ -98,6 +104,7 @@ private:
     QAction *m_HelpShow = nullptr;
     QAction *m_Ver = nullptr;
 
+    decoder::DecodeProcess decoder_;
     BoardSurface surface_;
     board::PuzzleBoard board_;
     platform::RandomSource ownRandom_;

@@ -20,34 +20,23 @@ QSize coveringSize(QSize full, QSize needed)
                  std::clamp(int(std::ceil(full.height() * factor)), 1, full.height()));
 }
 
-LoadedPicture failure(const QString &path, const QString &reason)
+LoadedPicture failure(const QString &source, const QString &reason)
 {
-    return {QImage(), QStringLiteral("%1: %2").arg(path, reason)};
+    return {QImage(), source.isEmpty() ? reason : QStringLiteral("%1: %2").arg(source, reason)};
 }
 
-} // namespace
-
-LoadedPicture PictureLoader::load(const QString &path, QSize needed)
+LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(path, QStringLiteral("no such file"));
-    if (!info.isFile())
-        return failure(path, QStringLiteral("not a file"));
-    if (!info.isReadable())
-        return failure(path, QStringLiteral("permission denied"));
-
-    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
 
     const QSize full = reader.size();
     if (!full.isValid())
-        return failure(path, reader.errorString());
-    if (full.width() < MinimumSide || full.height() < MinimumSide)
-        return failure(path, QStringLiteral("picture is too small to cut"));
-    if (qint64(full.width()) * full.height() > MaximumPixels)
-        return failure(path, QStringLiteral("picture is too large"));
+        return failure(source, reader.errorString());
+    if (full.width() < PictureLoader::MinimumSide || full.height() < PictureLoader::MinimumSide)
+        return failure(source, QStringLiteral("picture is too small to cut"));
+    if (qint64(full.width()) * full.height() > PictureLoader::MaximumPixels)
+        return failure(source, QStringLiteral("picture is too large"));
 
     const bool wantsLimit = needed.isValid() && !needed.isEmpty();
     if (wantsLimit && reader.supportsOption(QImageIOHandler::ScaledSize)) {
@@ -60,19 +49,49 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
 
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
-        return failure(path, reader.errorString());
-    if (picture.width() < MinimumSide || picture.height() < MinimumSide)
-        return failure(path, QStringLiteral("picture is too small to cut"));
+        return failure(source, reader.errorString());
+    if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
+        return failure(source, QStringLiteral("picture is too small to cut"));
 
     // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
     // what the screen needs once, here, instead of in every cell and every repaint of the
     // preview. One less than twice the size each way is cheaper to cut as it is.
     if (wantsLimit) {
-        const QSize target = coveringSize(picture.size(), needed);
-        if (qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
+        const QSize largest = PictureLoader::largestResult(needed);
+        const QSize target = coveringSize(picture.size(), needed).boundedTo(largest);
+        const bool oversized = picture.width() > largest.width() || picture.height() > largest.height();
+        if (oversized || qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
             picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return {picture, QString()};
+}
+
+} // namespace
+
+QSize PictureLoader::largestResult(QSize needed)
+{
+    return QSize(std::max(MinimumSide, needed.width() * MaximumOversize),
+                 std::max(MinimumSide, needed.height() * MaximumOversize));
+}
+
+LoadedPicture PictureLoader::load(const QString &path, QSize needed)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(path, QStringLiteral("no such file"));
+    if (!info.isFile())
+        return failure(path, QStringLiteral("not a file"));
+    if (!info.isReadable())
+        return failure(path, QStringLiteral("permission denied"));
+
+    QImageReader reader(path);
+    return read(reader, path, needed);
+}
+
+LoadedPicture PictureLoader::load(QIODevice *device, QSize needed)
+{
+    QImageReader reader(device);
+    return read(reader, QString(), needed);
 }
 
 } // namespace platform

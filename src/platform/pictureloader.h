@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QIODevice;
+
 namespace platform {
 
 struct LoadedPicture
@@ -22,11 +24,20 @@ public:
     static constexpr int MinimumSide = 3;
     // Larger claims are refused from the header alone, before any pixel is decoded.
     static constexpr qint64 MaximumPixels = 200'000'000;
+    // A picture is never handed on larger than this many times 'needed' in either direction:
+    // the board and the preview stretch it anyway, and a strip a million pixels long would
+    // otherwise stay a million pixels long.
+    static constexpr int MaximumOversize = 2;
 
     // 'needed' is the size in device pixels below which the picture is never decoded;
-    // decoders that can scale while decoding (JPEG) are asked for no more than that.
+    // decoders that can scale while decoding (JPEG, PNG) are asked for no more than that.
     // An empty 'needed' decodes at full size.
     static LoadedPicture load(const QString &path, QSize needed = QSize());
+    // The same for a picture already opened by someone else; the format comes from the content.
+    static LoadedPicture load(QIODevice *device, QSize needed = QSize());
+
+    // The largest picture that load() hands on for 'needed'.
+    static QSize largestResult(QSize needed);
 };
 
 } // namespace platform

@@ -1,0 +1,282 @@
+#include "decodeprocess.h"
+
+#include "decodeprotocol.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace decoder {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void closeIfOpen(int &fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// The picture opened for reading by the game itself, so that the helper never sees a path.
+int openPicture(const QString &path, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO someone named must not hang the game.
+    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *why = errno == ENOENT ? QStringLiteral("no such file") : systemError(errno);
+        return -1;
+    }
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *why = QStringLiteral("not a file");
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+DecodeProcess::DecodeProcess(QString program) : program_(std::move(program)) {}
+
+DecodeProcess::~DecodeProcess()
+{
+    finish(Clock::now());
+}
+
+void DecodeProcess::setProgram(const QString &program)
+{
+    finish(Clock::now());
+    program_ = program;
+}
+
+bool DecodeProcess::start(QString *why)
+{
+    int control[2];
+    int reply[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
+        *why = systemError(errno);
+        return false;
+    }
+    if (pipe2(reply, O_CLOEXEC) != 0) {
+        *why = systemError(errno);
+        close(control[0]);
+        close(control[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, control[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, reply[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const QByteArray path = QFile::encodeName(program_);
+    char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(control[1]);
+    close(reply[1]);
+    if (error != 0) {
+        *why = QStringLiteral("cannot start %1: %2").arg(program_, systemError(error));
+        close(control[0]);
+        close(reply[0]);
+        return false;
+    }
+    fcntl(reply[0], F_SETFL, fcntl(reply[0], F_GETFL) | O_NONBLOCK);
+    helper_ = {pid, control[0], reply[0]};
+    return true;
+}
+
+void DecodeProcess::prepare()
+{
+    QString ignored;
+    if (helper_.pid < 0)
+        start(&ignored);
+}
+
+void DecodeProcess::finish(Clock::time_point deadline)
+{
+    closeIfOpen(helper_.control);
+    closeIfOpen(helper_.reply);
+    if (helper_.pid < 0)
+        return;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(helper_.pid, &status, WNOHANG)) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended == 0) {
+        kill(helper_.pid, SIGKILL);
+        ended = waitpid(helper_.pid, &status, 0);
+    }
+    lastStatus_ = ended == helper_.pid ? status : -1;
+    helper_.pid = -1;
+}
+
+bool DecodeProcess::send(int picture, QSize needed)
+{
+    const QByteArray request = encodeRequest(needed);
+    iovec part{const_cast<char *>(request.constData()), size_t(request.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr *header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &picture, sizeof picture);
+    ssize_t sent;
+    do {
+        // MSG_NOSIGNAL: a helper that already died must not take the game with it.
+        sent = sendmsg(helper_.control, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == request.size();
+}
+
+DecodeProcess::Wait DecodeProcess::receive(QByteArray *reply, qsizetype longest, Clock::time_point deadline)
+{
+    QEventLoop loop;
+    Wait result = Wait::Cancelled; // also when the whole program is asked to quit meanwhile
+    QSocketNotifier readable(helper_.reply, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t got = read(helper_.reply, chunk, sizeof chunk);
+            if (got > 0) {
+                if (reply->size() + got > longest) {
+                    result = Wait::TooLong;
+                    loop.quit();
+                    return;
+                }
+                reply->append(chunk, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                result = Wait::Done;
+                loop.quit();
+            }
+            return;
+        }
+    });
+    QTimer budget;
+    budget.setSingleShot(true);
+    QObject::connect(&budget, &QTimer::timeout, &loop, [&] {
+        result = Wait::OutOfTime;
+        loop.quit();
+    });
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    budget.start(std::max(left, std::chrono::milliseconds(0)));
+
+    loop_ = &loop;
+    if (!cancelled_)
+        loop.exec();
+    loop_ = nullptr;
+    return cancelled_ ? Wait::Cancelled : result;
+}
+
+void DecodeProcess::cancel()
+{
+    cancelled_ = true;
+    if (loop_)
+        loop_->quit();
+}
+
+QString DecodeProcess::endReason() const
+{
+    if (lastStatus_ == -1)
+        return QStringLiteral("the decoder vanished");
+    if (WIFSIGNALED(lastStatus_)) {
+        switch (WTERMSIG(lastStatus_)) {
+        case SIGSYS:
+            return QStringLiteral("the decoder tried a system call its sandbox forbids");
+        case SIGXCPU:
+            return QStringLiteral("the decoder used up its processor time");
+        case SIGKILL:
+            return QStringLiteral("the decoder was killed");
+        default:
+            return QStringLiteral("the decoder crashed (signal %1)").arg(WTERMSIG(lastStatus_));
+        }
+    }
+    return QStringLiteral("the decoder failed (exit code %1)").arg(WEXITSTATUS(lastStatus_));
+}
+
+platform::LoadedPicture DecodeProcess::decode(const QString &path, QSize needed)
+{
+    const auto failure = [&path](const QString &reason) {
+        return platform::LoadedPicture{QImage(), QStringLiteral("%1: %2").arg(path, reason)};
+    };
+    cancelled_ = false;
+    QString why;
+    const int picture = openPicture(path, &why);
+    if (picture < 0)
+        return failure(why);
+    if (helper_.pid < 0 && !start(&why)) {
+        close(picture);
+        return failure(why);
+    }
+    const Clock::time_point deadline = Clock::now() + budget_;
+    const bool sent = send(picture, needed);
+    close(picture);
+
+    const QSize largest = platform::PictureLoader::largestResult(needed);
+    QByteArray reply;
+    const Wait waited = sent ? receive(&reply, longestReply(largest), deadline) : Wait::Done;
+    // A helper that has replied is on its way out; give it a moment to say how it ended.
+    finish(waited == Wait::Done ? std::min(deadline, Clock::now() + std::chrono::milliseconds(250)) : Clock::now());
+
+    switch (waited) {
+    case Wait::Cancelled:
+        return failure(QStringLiteral("cancelled"));
+    case Wait::OutOfTime:
+        return failure(QStringLiteral("the decoder took longer than %1 s").arg(budget_.count() / 1000.0));
+    case Wait::TooLong:
+        return failure(QStringLiteral("the decoder's reply is longer than any picture it may send"));
+    case Wait::Done:
+        break;
+    }
+    if (lastStatus_ != 0 && reply.isEmpty())
+        return failure(endReason());
+    platform::LoadedPicture parsed = parseReply(reply, largest);
+    if (!parsed.ok())
+        return failure(lastStatus_ == 0 ? parsed.error : endReason());
+    return parsed;
+}
+
+} // namespace decoder

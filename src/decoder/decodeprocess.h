@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/pictureloader.h"
+
+#include <QSize>
+#include <QString>
+
+#include <chrono>
+
+#include <sys/types.h>
+
+class QEventLoop;
+
+namespace decoder {
+
+// The game's side of the decoding helper: starts it, hands it a picture, and trusts nothing
+// that comes back until every field has been checked.
+class DecodeProcess
+{
+public:
+    // Long enough for the largest picture the game accepts (200 megapixels at 16 bits a
+    // channel decodes in about 4 s here) on a slower machine; short enough that a file made
+    // to decode for minutes is given up while the player still waits.
+    static constexpr std::chrono::milliseconds DefaultBudget{10'000};
+
+    explicit DecodeProcess(QString program);
+    ~DecodeProcess();
+    DecodeProcess(const DecodeProcess &) = delete;
+    DecodeProcess &operator=(const DecodeProcess &) = delete;
+
+    void setProgram(const QString &program);
+    void setBudget(std::chrono::milliseconds budget) { budget_ = budget; }
+
+    // Starts a helper now, unless one already waits, so that its start overlaps the player's
+    // choice of a file.
+    void prepare();
+
+    // Decodes the picture at 'path' in a helper into at most
+    // PictureLoader::largestResult(needed). Runs the event loop meanwhile and returns on the
+    // reply, at the end of the budget, or after cancel(); only the reply gives a picture.
+    platform::LoadedPicture decode(const QString &path, QSize needed);
+    void cancel();
+    bool decoding() const { return loop_ != nullptr; }
+
+    // How the last helper ended, as waitpid reports it; -1 when it was never seen to end.
+    int lastExitStatus() const { return lastStatus_; }
+
+private:
+    struct Helper
+    {
+        pid_t pid = -1;
+        int control = -1; // our end of its standard input
+        int reply = -1;   // our end of its standard output
+    };
+
+    bool start(QString *why);
+    // Ends the helper, waiting at most until 'deadline' for it to exit by itself.
+    void finish(std::chrono::steady_clock::time_point deadline);
+    bool send(int picture, QSize needed);
+    enum class Wait { Done, TooLong, OutOfTime, Cancelled };
+    Wait receive(QByteArray *reply, qsizetype longest, std::chrono::steady_clock::time_point deadline);
+    QString endReason() const;
+
+    QString program_;
+    std::chrono::milliseconds budget_ = DefaultBudget;
+    Helper helper_;
+    QEventLoop *loop_ = nullptr;
+    bool cancelled_ = false;
+    int lastStatus_ = -1;
+};
+
+} // namespace decoder

@@ -1,0 +1,161 @@
+#include "decodeprotocol.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace decoder {
+
+namespace {
+
+void put(QByteArray &out, std::uint32_t value)
+{
+    const std::uint32_t little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&little), sizeof little);
+}
+
+std::uint32_t get(const QByteArray &in, int offset)
+{
+    return qFromLittleEndian<std::uint32_t>(in.constData() + offset);
+}
+
+platform::LoadedPicture broken(const QString &why)
+{
+    return {QImage(), QStringLiteral("the decoder's reply is malformed: %1").arg(why)};
+}
+
+QString refusalText(std::uint32_t status)
+{
+    switch (Status(status)) {
+    case Status::NotAPicture:
+        return QStringLiteral("not a picture that can be read");
+    case Status::TooSmall:
+        return QStringLiteral("picture is too small to cut");
+    case Status::TooLarge:
+        return QStringLiteral("picture is too large");
+    case Status::BadRequest:
+        return QStringLiteral("the decoder did not understand the request");
+    case Status::Picture:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+QByteArray encodeRequest(QSize needed)
+{
+    QByteArray out(RequestMagic, sizeof RequestMagic);
+    put(out, ProtocolVersion);
+    put(out, std::uint32_t(needed.width()));
+    put(out, std::uint32_t(needed.height()));
+    return out;
+}
+
+QSize parseRequest(const QByteArray &bytes)
+{
+    if (bytes.size() != RequestSize || std::memcmp(bytes.constData(), RequestMagic, 4) != 0
+        || get(bytes, 4) != ProtocolVersion)
+        return QSize();
+    const std::uint32_t width = get(bytes, 8);
+    const std::uint32_t height = get(bytes, 12);
+    if (width < 1 || height < 1 || width > MaximumNeededSide || height > MaximumNeededSide)
+        return QSize();
+    return QSize(int(width), int(height));
+}
+
+QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal)
+{
+    QByteArray out(ReplyMagic, sizeof ReplyMagic);
+    put(out, ProtocolVersion);
+    if (!decoded.ok() || decoded.picture.isNull()) {
+        put(out, std::uint32_t(refusal == Status::Picture ? Status::NotAPicture : refusal));
+        for (int field = 0; field < 5; ++field)
+            put(out, 0);
+        return out;
+    }
+    const bool opaque = !decoded.picture.hasAlphaChannel();
+    const QImage pixels = decoded.picture.convertToFormat(opaque ? QImage::Format_RGB32
+                                                                 : QImage::Format_ARGB32);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    put(out, std::uint32_t(Status::Picture));
+    put(out, std::uint32_t(pixels.width()));
+    put(out, std::uint32_t(pixels.height()));
+    put(out, std::uint32_t(rowBytes));
+    put(out, std::uint32_t(opaque ? PixelFormat::Opaque : PixelFormat::Transparent));
+    put(out, std::uint32_t(rowBytes * pixels.height()));
+    out.reserve(out.size() + rowBytes * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y) {
+        // Pixels travel little-endian whatever the machine, like every other field.
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            put(out, line[x]);
+    }
+    return out;
+}
+
+qsizetype longestReply(QSize largest)
+{
+    return ReplyHeaderSize + qsizetype(largest.width()) * largest.height() * 4;
+}
+
+platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
+{
+    if (bytes.size() < ReplyHeaderSize)
+        return broken(QStringLiteral("%1 bytes, shorter than its header").arg(bytes.size()));
+    if (std::memcmp(bytes.constData(), ReplyMagic, 4) != 0)
+        return broken(QStringLiteral("wrong magic"));
+    if (get(bytes, 4) != ProtocolVersion)
+        return broken(QStringLiteral("version %1").arg(get(bytes, 4)));
+    const std::uint32_t status = get(bytes, 8);
+    const std::uint32_t width = get(bytes, 12);
+    const std::uint32_t height = get(bytes, 16);
+    const std::uint32_t stride = get(bytes, 20);
+    const std::uint32_t format = get(bytes, 24);
+    const std::uint32_t payload = get(bytes, 28);
+
+    if (status != std::uint32_t(Status::Picture)) {
+        const QString refusal = refusalText(status);
+        if (refusal.isEmpty())
+            return broken(QStringLiteral("status %1").arg(status));
+        if (width || height || stride || format || payload || bytes.size() != ReplyHeaderSize)
+            return broken(QStringLiteral("a refusal that carries data"));
+        return {QImage(), refusal};
+    }
+    // Bounds first, so that no product below can overflow: every factor is at most 2^16.
+    if (width < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || height < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
+        return broken(QStringLiteral("size %1 x %2 outside 3 x 3 to %3 x %4")
+                          .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
+    if (stride != width * 4)
+        return broken(QStringLiteral("stride %1 for width %2").arg(stride).arg(width));
+    if (format != std::uint32_t(PixelFormat::Opaque) && format != std::uint32_t(PixelFormat::Transparent))
+        return broken(QStringLiteral("pixel format %1").arg(format));
+    const qsizetype expected = qsizetype(stride) * height;
+    if (payload != expected)
+        return broken(QStringLiteral("payload of %1 bytes for %2 rows of %3").arg(payload).arg(height).arg(stride));
+    if (bytes.size() - ReplyHeaderSize != expected)
+        return broken(QStringLiteral("%1 bytes of pixels received, %2 announced")
+                          .arg(bytes.size() - ReplyHeaderSize).arg(expected));
+
+    const bool opaque = format == std::uint32_t(PixelFormat::Opaque);
+    QImage picture(int(width), int(height), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {QImage(), QStringLiteral("no memory for a %1 x %2 picture").arg(width).arg(height)};
+    const char *source = bytes.constData() + ReplyHeaderSize;
+    for (int y = 0; y < int(height); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < int(width); ++x, source += 4) {
+            const QRgb pixel = qFromLittleEndian<std::uint32_t>(source);
+            // An opaque picture whose alpha byte is not 0xff would draw differently on
+            // different paths; refuse it rather than guess.
+            if (opaque && qAlpha(pixel) != 0xff)
+                return broken(QStringLiteral("a see-through pixel in an opaque picture"));
+            line[x] = pixel;
+        }
+    }
+    return {picture, QString()};
+}
+
+} // namespace decoder

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/pictureloader.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+
+// What the game and its decoding helper say to each other. The game sends a request with the
+// picture's open descriptor over the helper's standard input; the helper answers once, on its
+// standard output, and exits. Numbers are little-endian 32-bit.
+namespace decoder {
+
+inline constexpr std::uint32_t ProtocolVersion = 1;
+
+// Request: "LMDQ", version, needed width, needed height (device pixels); one descriptor rides along.
+inline constexpr char RequestMagic[4] = {'L', 'M', 'D', 'Q'};
+inline constexpr int RequestSize = 16;
+// Sizes the screen can ask for; anything else is a broken request.
+inline constexpr int MaximumNeededSide = 16384;
+
+// Reply header: "LMDR", version, status, width, height, stride, pixel format, payload bytes;
+// then exactly 'payload bytes' of pixels, one row after another, nothing else.
+inline constexpr char ReplyMagic[4] = {'L', 'M', 'D', 'R'};
+inline constexpr int ReplyHeaderSize = 32;
+
+enum class Status : std::uint32_t {
+    Picture = 0,
+    NotAPicture = 1,
+    TooSmall = 2,
+    TooLarge = 3,
+    BadRequest = 4,
+};
+
+enum class PixelFormat : std::uint32_t {
+    Opaque = 1,      // 0xffRRGGBB per pixel (QImage::Format_RGB32)
+    Transparent = 2, // 0xAARRGGBB, not premultiplied (QImage::Format_ARGB32)
+};
+
+QByteArray encodeRequest(QSize needed);
+// The needed size, or an invalid size for anything that is not a well-formed request.
+QSize parseRequest(const QByteArray &bytes);
+
+// The helper's answer for a decoded picture or a refusal.
+QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal = Status::NotAPicture);
+
+// Checks every field of a reply before a picture is made from it. 'largest' bounds the picture
+// the request allows. On any fault the result carries no picture and says why.
+platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest);
+
+// The longest well-formed reply for pictures up to 'largest'.
+qsizetype longestReply(QSize largest);
+
+} // namespace decoder

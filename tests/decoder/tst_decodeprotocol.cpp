@@ -1,0 +1,136 @@
+#include "decoder/decodeprotocol.h"
+#include "fixturepictures.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+using namespace decoder;
+
+namespace {
+
+QByteArray header(std::uint32_t status, std::uint32_t width, std::uint32_t height, std::uint32_t stride,
+                  std::uint32_t format, std::uint32_t payload, const char *magic = "LMDR",
+                  std::uint32_t version = ProtocolVersion)
+{
+    QByteArray out(magic, 4);
+    for (std::uint32_t value : {version, status, width, height, stride, format, payload}) {
+        const std::uint32_t little = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&little), 4);
+    }
+    return out;
+}
+
+QByteArray opaquePixels(qsizetype count)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < count; ++i)
+        out.append("\x40\x80\xc0\xff", 4);
+    return out;
+}
+
+const QSize Largest(40, 30);
+
+} // namespace
+
+class TestDecodeProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void picturesSurviveTheTrip_data();
+    void picturesSurviveTheTrip();
+    void refusalsCarryTheirReason();
+    void malformedRepliesAreRefused_data();
+    void malformedRepliesAreRefused();
+    void requests_data();
+    void requests();
+};
+
+void TestDecodeProtocol::picturesSurviveTheTrip_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("opaque 7 x 5") << fixtures::nineColours(7, 5);
+    QImage clear(9, 6, QImage::Format_ARGB32);
+    clear.fill(QColor(10, 200, 30, 77));
+    clear.setPixelColor(0, 0, Qt::transparent);
+    QTest::newRow("see-through") << clear;
+    QTest::newRow("largest allowed") << fixtures::nineColours(Largest.width(), Largest.height());
+    QTest::newRow("other format, converted") << fixtures::nineColours(12, 9).convertToFormat(QImage::Format_RGB888);
+}
+
+void TestDecodeProtocol::picturesSurviveTheTrip()
+{
+    QFETCH(QImage, picture);
+    const platform::LoadedPicture parsed = parseReply(encodeReply({picture, QString()}), Largest);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+    QCOMPARE(parsed.picture.size(), picture.size());
+    QCOMPARE(parsed.picture.hasAlphaChannel(), picture.hasAlphaChannel());
+    const QImage expected = picture.convertToFormat(parsed.picture.format());
+    QCOMPARE(parsed.picture, expected);
+}
+
+void TestDecodeProtocol::refusalsCarryTheirReason()
+{
+    const platform::LoadedPicture refused = parseReply(encodeReply({QImage(), "x"}, Status::TooLarge), Largest);
+    QCOMPARE(refused.error, QStringLiteral("picture is too large"));
+    QVERIFY(refused.picture.isNull());
+}
+
+void TestDecodeProtocol::malformedRepliesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray good = header(0, 4, 3, 16, 1, 48) + opaquePixels(12);
+    QVERIFY(parseReply(good, Largest).ok()); // the baseline every row below spoils
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("truncated header") << good.left(ReplyHeaderSize - 1);
+    QTest::newRow("wrong magic") << header(0, 4, 3, 16, 1, 48, "LMDX") + opaquePixels(12);
+    QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", 2) + opaquePixels(12);
+    QTest::newRow("unknown status") << header(9, 0, 0, 0, 0, 0);
+    QTest::newRow("refusal with data") << header(1, 4, 3, 16, 1, 48) + opaquePixels(12);
+    QTest::newRow("zero width") << header(0, 0, 3, 0, 1, 0);
+    QTest::newRow("zero height") << header(0, 4, 0, 16, 1, 0);
+    QTest::newRow("too small to cut") << header(0, 2, 3, 8, 1, 24) + opaquePixels(6);
+    QTest::newRow("negative width") << header(0, std::uint32_t(-4), 3, 16, 1, 48) + opaquePixels(12);
+    QTest::newRow("wider than asked for") << header(0, 41, 3, 164, 1, 492) + opaquePixels(123);
+    QTest::newRow("huge") << header(0, 0xffffff, 0xffffff, 0x3fffffc, 1, 0xfffffff0) + opaquePixels(12);
+    QTest::newRow("stride too short") << header(0, 4, 3, 12, 1, 36) + opaquePixels(9);
+    QTest::newRow("stride that overflows") << header(0, 4, 3, 0x40000010, 1, 48) + opaquePixels(12);
+    QTest::newRow("unknown pixel format") << header(0, 4, 3, 16, 7, 48) + opaquePixels(12);
+    QTest::newRow("payload count off by one") << header(0, 4, 3, 16, 1, 47) + opaquePixels(12);
+    QTest::newRow("fewer pixels than announced") << good.chopped(1);
+    QTest::newRow("trailing bytes") << good + QByteArray(1, '\0');
+    QByteArray seeThrough = good;
+    seeThrough[ReplyHeaderSize + 3] = 0x10;
+    QTest::newRow("see-through pixel in an opaque picture") << seeThrough;
+}
+
+void TestDecodeProtocol::malformedRepliesAreRefused()
+{
+    QFETCH(QByteArray, reply);
+    const platform::LoadedPicture parsed = parseReply(reply, Largest);
+    QVERIFY(!parsed.ok());
+    QVERIFY(parsed.picture.isNull());
+}
+
+void TestDecodeProtocol::requests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("needed");
+    QTest::newRow("well formed") << encodeRequest(QSize(284, 189)) << QSize(284, 189);
+    QTest::newRow("largest") << encodeRequest(QSize(MaximumNeededSide, 1)) << QSize(MaximumNeededSide, 1);
+    QTest::newRow("zero") << encodeRequest(QSize(0, 189)) << QSize();
+    QTest::newRow("too large") << encodeRequest(QSize(MaximumNeededSide + 1, 9)) << QSize();
+    QTest::newRow("short") << encodeRequest(QSize(9, 9)).chopped(1) << QSize();
+    QTest::newRow("long") << encodeRequest(QSize(9, 9)) + "x" << QSize();
+    QTest::newRow("wrong magic") << QByteArray("LMDR") + encodeRequest(QSize(9, 9)).mid(4) << QSize();
+}
+
+void TestDecodeProtocol::requests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, needed);
+    QCOMPARE(parseRequest(bytes), needed);
+}
+
+QTEST_GUILESS_MAIN(TestDecodeProtocol)
+#include "tst_decodeprotocol.moc"
