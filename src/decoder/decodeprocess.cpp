@@ -239,6 +239,13 @@ QString DecodeProcess::endReason() const
 
 platform::LoadedPicture DecodeProcess::decode(const QString &path, QSize needed)
 {
+    platform::LoadedPicture result = decodeOnce(path, needed);
+    lastFailure_ = result.error;
+    return result;
+}
+
+platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize needed)
+{
     const auto failure = [&path](const QString &reason) {
         return platform::LoadedPicture{QImage(), QStringLiteral("%1: %2").arg(path, reason)};
     };

@@ -44,6 +44,8 @@ public:
 
     // How the last helper ended, as waitpid reports it; -1 when it was never seen to end.
     int lastExitStatus() const { return lastStatus_; }
+    // Why the last decode gave no picture; empty after one that did.
+    const QString &lastFailure() const { return lastFailure_; }
 
 private:
     struct Helper
@@ -53,6 +55,7 @@ private:
         int reply = -1;   // our end of its standard output
     };
 
+    platform::LoadedPicture decodeOnce(const QString &path, QSize needed);
     bool start(QString *why);
     // Ends the helper, waiting at most until 'deadline' for it to exit by itself.
     void finish(std::chrono::steady_clock::time_point deadline);
@@ -67,6 +70,7 @@ private:
     QEventLoop *loop_ = nullptr;
     bool cancelled_ = false;
     int lastStatus_ = -1;
+    QString lastFailure_;
 };
 
 } // namespace decoder

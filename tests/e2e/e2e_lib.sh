@@ -176,6 +176,59 @@ press_cell() { # col row [button]
     sleep 0.2
 }
 
+# Draws a picture of nine flat colours, one per cell, in folder $1 at size $2 ("WxH"); the
+# remaining arguments are ImageMagick's output options and file.
+nine_colours() {
+    local folder=$1 size=$2 cell_w cell_h
+    shift 2
+    cell_w=$((${size%x*} / 3))
+    cell_h=$((${size#*x} / 3))
+    row() { convert -size "${cell_w}x${cell_h}" "xc:$1" "xc:$2" "xc:$3" +append "$4"; }
+    row '#ff0000' '#00ff00' '#0000ff' "$folder/r0.png"
+    row '#ffff00' '#ff00ff' '#00ffff' "$folder/r1.png"
+    row '#800000' '#008000' '#000080' "$folder/r2.png"
+    convert "$folder/r0.png" "$folder/r1.png" "$folder/r2.png" -append "$@"
+}
+# The colours of cells 0 to 7 of that picture.
+expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0")
+
+near() { # "r,g,b" "r,g,b": within 40 on every channel
+    awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ",");
+        for (i = 1; i <= 3; i++) if (x[i] - y[i] > 40 || y[i] - x[i] > 40) exit 1 }'
+}
+
+# True when every piece of shot $1 shows the colour of its cell of that picture; else says
+# which does not in $mismatch.
+photo_shown() {
+    local k colour
+    for k in 0 1 2 3 4 5 6 7; do
+        colour=$(cell_colour "$1" $((k % 3)) $((k / 3)))
+        near "$colour" "${expected[$k]}" || { mismatch="piece $k shows $colour, not ${expected[$k]}"; return 1; }
+    done
+}
+
+# Chooses $1 in the open dialog by typing its name. Should a keystroke still go astray, the
+# dialog answers with its own "file not found" box; then the name is typed again.
+open_and_type() {
+    send_key ctrl+l
+    timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
+    sleep 0.3
+    local attempt
+    for attempt in 1 2 3; do
+        type_text "$1"
+        sleep 0.2
+        xdotool key Return
+        wait_gone '^画像を開く$' && return 0
+        [ "$(count_windows '^画像を開く$')" = 2 ] || break
+        echo "the dialog did not find the typed name; typing it again" >&2
+        xdotool key Return
+        sleep 0.5
+        xdotool key ctrl+a
+    done
+    shot load-dialog-stuck
+    fail "the dialog did not take the name $1"
+}
+
 cleanup_app() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     rm -rf "$XDG_CONFIG_HOME"

@@ -6,6 +6,8 @@
 #include "platform/pictureloader.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +68,10 @@ private slots:
     void cancelChangesNothing();
     void sameFileTwice();
     void transparencyShowsTheWindowColour();
+    void misbehavingHelperChangesNothing_data();
+    void misbehavingHelperChangesNothing();
+    void slowPictureIsCutOffAtTheBudget();
+    void escapeCancelsWhileInputIsHeld();
     void fuzzRegressions();
     void triggers_data();
     void triggers();
@@ -192,6 +198,74 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
     const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->grab().toImage();
     QCOMPARE(preview.pixelColor(20, 64), background);
     QCOMPARE(preview.pixelColor(120, 64), QColor(Qt::red));
+}
+
+void TestLoadPicture::misbehavingHelperChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("hook");
+    QTest::newRow("crashes") << QByteArray("crash");
+    QTest::newRow("writes garbage") << QByteArray("garbage");
+    QTest::newRow("tries to open a file") << QByteArray("open");
+}
+
+void TestLoadPicture::misbehavingHelperChangesNothing()
+{
+    QFETCH(QByteArray, hook);
+    LoadFixture f;
+    f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"));
+    const QString good = write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG"));
+    f.scramble();
+    const Snapshot before(f);
+    qputenv("LUMINATA_DECODE_TEST", hook);
+    f.chooser->answers = {good};
+    f.form->LoadPictureCommand();
+    qunsetenv("LUMINATA_DECODE_TEST");
+    QVERIFY(Snapshot(f) == before);
+    // The game goes on: the next load works.
+    f.chooser->answers = {good};
+    f.form->LoadPictureCommand();
+    QVERIFY(f.form->model().isSolved());
+}
+
+void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
+{
+    LoadFixture f;
+    f.form->decodeProcess().setBudget(std::chrono::milliseconds(500));
+    f.scramble();
+    const Snapshot before(f);
+    f.chooser->answers = {write("slow.jpg", fixtures::slowJpeg(2000))};
+    f.form->LoadPictureCommand();
+    QVERIFY(Snapshot(f) == before);
+    QVERIFY2(f.form->decodeProcess().lastFailure().contains("longer than"),
+             qPrintable(f.form->decodeProcess().lastFailure()));
+}
+
+void TestLoadPicture::escapeCancelsWhileInputIsHeld()
+{
+    LoadFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->decodeProcess().setBudget(std::chrono::minutes(5)); // only Escape ends this wait
+    const Snapshot before(f);
+    f.chooser->answers = {write("slow.jpg", fixtures::slowJpeg(20000))};
+    bool sawTheWait = false;
+    QTimer::singleShot(300, [&] {
+        sawTheWait = f.form->decodeProcess().decoding() && QApplication::overrideCursor()
+                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        // Piece 5 stands beside the empty cell, Ctrl+S would shuffle: neither may act now.
+        QTest::mouseClick(f.form->piece(5), Qt::LeftButton);
+        QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(f.form.get(), Qt::Key_Return);
+        QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    });
+    f.form->LoadPictureCommand();
+    QVERIFY(sawTheWait);
+    QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("cancelled"),
+             qPrintable(f.form->decodeProcess().lastFailure()));
+    QVERIFY(Snapshot(f) == before);
+    QVERIFY(!QApplication::overrideCursor());
+    QTest::mouseClick(f.form->piece(5), Qt::LeftButton); // and input is back
+    QCOMPARE(f.form->model().PieceRow[5], 2);
 }
 
 void TestLoadPicture::fuzzRegressions()
