@@ -91,12 +91,19 @@ void addFilter()
     add(filter, allow, SCMP_SYS(mmap), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
     add(filter, allow, SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
 
+#ifdef LUMINATA_UNDER_ASAN
+    // AddressSanitizer's runtime probes memory through a pipe it writes to and names its
+    // mappings; only its test builds allow that.
+    for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pipe2), SCMP_SYS(prctl), SCMP_SYS(sigaltstack)})
+        add(filter, allow, call);
+#else
     // The reply goes to standard output. Decoders' warnings to standard error are refused
     // quietly; any other descriptor ends the process.
     for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
         add(filter, allow, call, 1, SCMP_A0(SCMP_CMP_EQ, STDOUT_FILENO));
         add(filter, SCMP_ACT_ERRNO(EPERM), call, 1, SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO));
     }
+#endif
 
     // The C and C++ runtime and Qt while decoding: locks between the two threads, the clock,
     // the hash seed, signal return, yielding, closing what is held, and ending; libtiff asks

@@ -143,7 +143,8 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad_data()
 {
     QTest::addColumn<QByteArray>("hook");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("crash") << QByteArray("crash") << "crashed";
+    // Under AddressSanitizer the crash report itself is what the filter ends.
+    QTest::newRow("crash") << QByteArray("crash") << "crashed|forbids";
     QTest::newRow("garbage") << QByteArray("garbage") << "malformed";
 }
 
@@ -156,7 +157,7 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
         DecodeProcess process(MisbehavingHelper);
         const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
         QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+        QVERIFY2(loaded.error.contains(QRegularExpression(reason)), qPrintable(loaded.error));
     }
     DecodeProcess process(MisbehavingHelper); // the same program, left alone, decodes
     QVERIFY(process.decode(goodPicture(), Needed).ok());
