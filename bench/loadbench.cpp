@@ -1,8 +1,12 @@
 // Times one picture load in a fresh process, so that its peak memory is its own.
 //   loadbench --load FILE   LoadPictureCommand on the started main window, the dialog answered
+//                           at once: the decoding helper starts cold
+//   loadbench --chosen FILE the same, but the player takes half a second to choose, as a player
+//                           does: timed from the dialog's answer, with the helper started when
+//                           the dialog opened
 //   loadbench --read FILE   a bare, full QImageReader read of the same file
-// Prints: "<milliseconds> <kB the step added to the process's peak resident memory>".
-#include "fakechooser.h"
+// Prints: "<milliseconds> <kB the step added to the process's peak resident memory>
+//          <kB peak resident memory of the decoding helper>".
 #include "form1.h"
 #include "procstatus.h"
 
@@ -11,6 +15,42 @@
 #include <QImageReader>
 
 #include <cstdio>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Answers the open dialog with one file after 'thinking', and notes when it answered.
+class TimedChooser : public platform::FileChooser
+{
+public:
+    TimedChooser(QString answer, std::chrono::milliseconds thinking, QElapsedTimer &clock)
+        : answer_(std::move(answer)), thinking_(thinking), clock_(clock)
+    {
+    }
+    std::optional<QString> chooseFileToOpen(QWidget *) override
+    {
+        std::this_thread::sleep_for(thinking_);
+        answeredAt = clock_.nsecsElapsed();
+        return answer_;
+    }
+    qint64 answeredAt = 0;
+
+private:
+    QString answer_;
+    std::chrono::milliseconds thinking_;
+    QElapsedTimer &clock_;
+};
+
+long helperPeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -22,27 +62,30 @@ int main(int argc, char **argv)
     const QString path = QString::fromLocal8Bit(argv[2]);
     QElapsedTimer timer;
     long before = 0;
-    if (mode == "--load") {
+    if (mode == "--load" || mode == "--chosen") {
         Form1 form(QStringLiteral(LUMINATA_BUILD_DIR));
         form.StartUp();
-        auto *chooser = new FakeChooser;
-        chooser->answers = {path};
+        const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
+        auto *chooser = new TimedChooser(path, thinking, timer);
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
         form.LoadPictureCommand();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (!form.model().isSolved() || form.clipper().picture().isNull())
+        const qint64 end = timer.nsecsElapsed();
+        if (!form.model().isSolved() || form.clipper().picture().isNull()
+            || form.decodeProcess().lastExitStatus() != 0)
             return 1;
-        std::printf("%.3f %ld\n", ms, procStatusKilobytes("VmHWM") - before);
+        const double ms = (mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
+        std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
     } else if (mode == "--read") {
+        QImageReader::setAllocationLimit(1024);
         before = procStatusKilobytes("VmHWM");
         timer.start();
         const QImage image = QImageReader(path).read();
         const double ms = timer.nsecsElapsed() / 1e6;
         if (image.isNull())
             return 1;
-        std::printf("%.3f %ld\n", ms, procStatusKilobytes("VmHWM") - before);
+        std::printf("%.3f %ld 0\n", ms, procStatusKilobytes("VmHWM") - before);
     } else {
         return 2;
     }

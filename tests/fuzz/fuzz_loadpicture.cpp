@@ -1,5 +1,5 @@
 // Arbitrary bytes as the picture the player chose: through the program's own loading path into
-// the board (decode, checks, cutting, the boxes and the preview), then drawn.
+// the board (the decoding helper, its reply, cutting, the boxes and the preview), then drawn.
 #include "fakechooser.h"
 #include "form1.h"
 #include "platform/piecebox.h"
@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     preview = form->findChild<QWidget *>(QStringLiteral("EndImage"));
     chooser = new FakeChooser;
     form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+    // Inputs that keep the helper busy are cut off sooner than a player's picture would be.
+    form->decodeProcess().setBudget(std::chrono::seconds(2));
     picturePath = QDir::temp().filePath(QStringLiteral("luminata-fuzz-%1").arg(QCoreApplication::applicationPid()));
     return 0;
 }

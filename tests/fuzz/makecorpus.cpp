@@ -1,5 +1,8 @@
-// Writes the fuzzer's seed corpus: small valid pictures of every format and hand-made edge cases.
+// Writes the fuzzers' seed corpora: small valid pictures of every format and hand-made edge
+// cases for the whole load, and decoder replies for the reply parser.
+//   makecorpus PICTURES [REPLIES]
 #include "badfiles.h"
+#include "decoder/decodeprotocol.h"
 #include "fixturepictures.h"
 
 #include <QDir>
@@ -7,15 +10,28 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    QDir dir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(dir.path());
     auto write = [&dir](const QString &name, const QByteArray &bytes) {
         QFile file(dir.filePath(name));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     bool ok = true;
+    if (argc == 3) {
+        const QDir replies(QString::fromLocal8Bit(argv[2]));
+        QDir().mkpath(replies.path());
+        auto reply = [&replies](const QString &name, const QByteArray &bytes) {
+            QFile file(replies.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QImage clear(5, 4, QImage::Format_ARGB32);
+        clear.fill(QColor(1, 2, 3, 4));
+        ok &= reply("opaque", decoder::encodeReply({fixtures::nineColours(6, 5), QString()}));
+        ok &= reply("transparent", decoder::encodeReply({clear, QString()}));
+        ok &= reply("refusal", decoder::encodeReply({QImage(), "no"}, decoder::Status::TooSmall));
+    }
     const QImage small = fixtures::nineColours(12, 9);
     for (const char *format : {"BMP", "JPG", "GIF", "PNG"})
         ok &= write(QStringLiteral("valid.%1").arg(QString::fromLatin1(format).toLower()), fixtures::encoded(small, format));
