@@ -7,11 +7,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
 #include <QThreadPool>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <latch>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -121,8 +123,25 @@ decoder::Status refusalFor(const platform::LoadedPicture &decoded)
     return decoder::Status::NotAPicture;
 }
 
-// Runs on a thread of Qt's pool, so that Qt's scaling and conversions, seeing themselves
-// already on a pool thread, start no threads of their own after the lock-down.
+// Qt scales and converts large pictures on the threads of its global pool. Start them all now,
+// and keep them for good: after the lock-down no thread can be started.
+void startPoolThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int count = std::max(1, QThread::idealThreadCount());
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(count);
+    std::latch running(count);
+    std::latch done(count);
+    for (int i = 0; i < count; ++i) {
+        pool->start([&running, &done] {
+            running.arrive_and_wait(); // so that each task holds a thread of its own
+            done.count_down();
+        });
+    }
+    done.wait();
+}
+
 [[noreturn]] void lockDownDecodeAndReply(int picture, QSize needed)
 {
     decoder::sandbox::closeOtherDescriptors(picture);
@@ -167,8 +186,6 @@ int main()
         writeAll(decoder::encodeReply({QImage(), QStringLiteral("bad request")}, decoder::Status::BadRequest));
         return 0;
     }
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    QThreadPool::globalInstance()->start([picture, needed] { lockDownDecodeAndReply(picture, needed); });
-    QThreadPool::globalInstance()->waitForDone();
-    return 5; // not reached: the decoding thread ends the process
+    startPoolThreads();
+    lockDownDecodeAndReply(picture, needed);
 }

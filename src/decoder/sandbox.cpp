@@ -72,7 +72,7 @@ void addFilter()
     if (!filter)
         fail("cannot make a system-call filter", ENOMEM);
     seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1);
-    seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1); // the waiting main thread too
+    seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1); // the pool threads too
     const std::uint32_t allow = SCMP_ACT_ALLOW;
     const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
 
@@ -105,7 +105,7 @@ void addFilter()
     }
 #endif
 
-    // The C and C++ runtime and Qt while decoding: locks between the two threads, the clock,
+    // The C and C++ runtime and Qt while decoding: locks between the threads, the clock,
     // the hash seed, signal return, yielding, closing what is held, and ending; libtiff asks
     // how much memory the machine has (sysinfo) before it sizes a strip.
     for (int call : {SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
