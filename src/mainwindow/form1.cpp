@@ -2,9 +2,9 @@
 
 #include "about/form2.h"
 #include "about/helpcommand.h"
-#include "platform/desktophelpviewer.h"
 #include "platform/fileopendialog.h"
 #include "platform/fonts.h"
+#include "platform/helpwindow.h"
 #include "platform/imageview.h"
 #include "platform/inputhold.h"
 #include "platform/piecebox.h"
@@ -62,7 +62,7 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
       dlg(std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter),
-          std::make_unique<platform::DesktopHelpViewer>()),
+          std::make_unique<platform::HelpWindowViewer>()),
       decoder_(platform::joinPlain(programFolder, DecoderName)),
       surface_(Pic, Pict),
       board_(surface_, surface_),
