@@ -57,6 +57,8 @@ Form2::Form2(QWidget *owner)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(Caption);
+    // No icon of its own, and none taken over from the main window.
+    setWindowIcon(QIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(twipsToPixels(5415), twipsToPixels(2730));
     setSizeGripEnabled(false);

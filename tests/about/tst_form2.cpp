@@ -84,7 +84,13 @@ void TestForm2::windowProperties()
     QCOMPARE(window.minimumSize(), window.maximumSize());
     QCOMPARE(window.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QVERIFY(window.windowIcon().isNull() || window.windowIcon().cacheKey() != programIcon().cacheKey());
+    // No icon, not even the one of the main window that owns it.
+    QWidget owner;
+    owner.setWindowIcon(programIcon());
+    about::Form2 owned(&owner);
+    QVERIFY(owned.windowIcon().isNull());
+    owned.winId();
+    QVERIFY(owned.windowHandle()->icon().isNull());
 
     auto *ok = window.findChild<QPushButton *>("Command1");
     QCOMPARE(ok->text(), "Ｏ   Ｋ");

@@ -9,6 +9,8 @@ shot version-open
 info=$(xwininfo -id "$VID")
 [ "$(awk '/^ *Width:/ {print $2}' <<<"$info")x$(awk '/^ *Height:/ {print $2}' <<<"$info")" = 361x182 ] \
     || fail "the version window is not 361 x 182"
+# No icon of its own for a window manager to draw.
+xprop -id "$VID" _NET_WM_ICON | grep -q 'not found' || fail "the version window carries an icon"
 
 xdotool key Escape
 sleep 0.5

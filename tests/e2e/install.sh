@@ -14,6 +14,7 @@ lib=$(find "$prefix" -path '*/luminata/luminata' -type f)
 folder=$(dirname "$lib")
 [ -x "$lib" ] && [ -f "$folder/Test.bmp" ] || fail "program and picture not together"
 [ -x "$folder/luminata-decode" ] || fail "no decoder beside the program"
+[ -f "$folder/kelmo.hlp" ] || fail "no help document beside the program"
 [ -e "$folder/luminata-decode-testhooks" ] && fail "the test build of the decoder was installed"
 [ -L "$prefix/bin/luminata" ] || fail "no link in bin/"
 for size in 32 64 128 256; do
@@ -22,7 +23,7 @@ done
 desktop-file-validate "$prefix/share/applications/luminata.desktop"
 
 # Started through the link from elsewhere, it builds its board, loads a picture through the
-# installed decoder, then F4 ends it.
+# installed decoder, shows its help, then F4 ends it.
 nine_colours "$pictures" 600x450 "$pictures/photo.png"
 cd /
 start_app "$prefix/bin/luminata"
@@ -33,6 +34,10 @@ xdotool key Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 open_and_type "$pictures/photo.png"
 shot_until install-photo photo_shown install-photo || fail "$mismatch"
+# F1 shows the installed help document: the window takes the document's title, which a
+# missing document would not give it.
+send_key F1
+timeout 10 xdotool search --sync --onlyvisible --name '^ルミナータ ヘルプ$' >/dev/null || fail "no help document shown"
 end_with_f4
 [ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly"
 grep -q '^Top=' "$SETTINGS" || fail "no position kept"
