@@ -46,13 +46,13 @@ int openPicture(const QString &path, QString *why)
     // O_NONBLOCK: opening a FIFO someone named must not hang the game.
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        *why = errno == ENOENT ? QStringLiteral("no such file") : systemError(errno);
+        *why = errno == ENOENT ? QStringLiteral("ファイルがありません") : systemError(errno);
         return -1;
     }
     struct stat info{};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        *why = QStringLiteral("not a file");
+        *why = QStringLiteral("ファイルではありません");
         return -1;
     }
     return fd;
@@ -110,7 +110,7 @@ bool DecodeProcess::start(QString *why)
     close(control[1]);
     close(reply[1]);
     if (error != 0) {
-        *why = QStringLiteral("cannot start %1: %2").arg(program_, systemError(error));
+        *why = QStringLiteral("読み込み用プロセス %1 を起動できません: %2").arg(program_, systemError(error));
         close(control[0]);
         close(reply[0]);
         return false;
@@ -221,20 +221,20 @@ void DecodeProcess::cancel()
 QString DecodeProcess::endReason() const
 {
     if (lastStatus_ == -1)
-        return QStringLiteral("the decoder vanished");
+        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
     if (WIFSIGNALED(lastStatus_)) {
         switch (WTERMSIG(lastStatus_)) {
         case SIGSYS:
-            return QStringLiteral("the decoder tried a system call its sandbox forbids");
+            return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
         case SIGXCPU:
-            return QStringLiteral("the decoder used up its processor time");
+            return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
         case SIGKILL:
-            return QStringLiteral("the decoder was killed");
+            return QStringLiteral("読み込み用プロセスが強制終了されました");
         default:
-            return QStringLiteral("the decoder crashed (signal %1)").arg(WTERMSIG(lastStatus_));
+            return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(WTERMSIG(lastStatus_));
         }
     }
-    return QStringLiteral("the decoder failed (exit code %1)").arg(WEXITSTATUS(lastStatus_));
+    return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(lastStatus_));
 }
 
 platform::LoadedPicture DecodeProcess::decode(const QString &path, QSize needed)
@@ -270,11 +270,11 @@ platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize nee
 
     switch (waited) {
     case Wait::Cancelled:
-        return failure(QStringLiteral("cancelled"));
+        return failure(QStringLiteral("読み込みを中止しました"));
     case Wait::OutOfTime:
-        return failure(QStringLiteral("the decoder took longer than %1 s").arg(budget_.count() / 1000.0));
+        return failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(budget_.count() / 1000.0));
     case Wait::TooLong:
-        return failure(QStringLiteral("the decoder's reply is longer than any picture it may send"));
+        return failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
     case Wait::Done:
         break;
     }

@@ -21,20 +21,20 @@ std::uint32_t get(const QByteArray &in, int offset)
 
 platform::LoadedPicture broken(const QString &why)
 {
-    return {QImage(), QStringLiteral("the decoder's reply is malformed: %1").arg(why)};
+    return {QImage(), QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why)};
 }
 
 QString refusalText(std::uint32_t status)
 {
     switch (Status(status)) {
     case Status::NotAPicture:
-        return QStringLiteral("not a picture that can be read");
+        return QStringLiteral("画像として読み込めません");
     case Status::TooSmall:
-        return QStringLiteral("picture is too small to cut");
+        return QStringLiteral("画像が小さすぎて 3 × 3 に分けられません");
     case Status::TooLarge:
-        return QStringLiteral("picture is too large");
+        return QStringLiteral("画像が大きすぎます（2 億画素まで）");
     case Status::BadRequest:
-        return QStringLiteral("the decoder did not understand the request");
+        return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
     case Status::Picture:
         break;
     }
@@ -142,7 +142,7 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
     const bool opaque = format == std::uint32_t(PixelFormat::Opaque);
     QImage picture(int(width), int(height), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (picture.isNull())
-        return {QImage(), QStringLiteral("no memory for a %1 x %2 picture").arg(width).arg(height)};
+        return {QImage(), QStringLiteral("%1 × %2 の画像を置くメモリーがありません").arg(width).arg(height)};
     const char *source = bytes.constData() + ReplyHeaderSize;
     for (int y = 0; y < int(height); ++y) {
         auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));

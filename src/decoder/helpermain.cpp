@@ -116,11 +116,14 @@ bool writeAll(const QByteArray &bytes)
 
 decoder::Status refusalFor(const platform::LoadedPicture &decoded)
 {
-    if (decoded.error.endsWith(QLatin1String("too small to cut")))
+    switch (decoded.problem) {
+    case platform::LoadedPicture::Problem::TooSmall:
         return decoder::Status::TooSmall;
-    if (decoded.error.endsWith(QLatin1String("too large")))
+    case platform::LoadedPicture::Problem::TooLarge:
         return decoder::Status::TooLarge;
-    return decoder::Status::NotAPicture;
+    default:
+        return decoder::Status::NotAPicture;
+    }
 }
 
 // Qt scales and converts large pictures on the threads of its global pool. Start them all now,

@@ -14,13 +14,18 @@
 #include "programicon.h"
 #include "windowposition.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -77,6 +82,7 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     createControls();
     createMenus();
+    setAcceptDrops(true);
     setFixedSize(twipsToPixels(ClientWidth),
                  twipsToPixels(ClientHeight) + menuBar()->sizeHint().height());
 }
@@ -162,7 +168,7 @@ QImage Form1::loadDefaultPicture() const
     const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
     platform::LoadedPicture loaded = platform::PictureLoader::load(path, neededPictureSize());
     if (!loaded.ok())
-        throw StartUpError(QStringLiteral("cannot read the default picture %1")
+        throw StartUpError(QStringLiteral("既定の画像を読み込めません: %1")
                                .arg(loaded.error).toStdString());
     return loaded.picture;
 }
@@ -203,7 +209,7 @@ void Form1::ExitCommand()
                     windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
         store.flush();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s: cannot save the window position: %s\n",
+        std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n",
                      qPrintable(Title), error.what());
         code = 1;
     }
@@ -222,9 +228,14 @@ void Form1::LoadPictureCommand()
     decoder_.prepare();
     if (!dlg.ShowOpen(this))
         return; // cancelled: the board the player has stays
+    LoadPictureFile(dlg.FileName);
+}
+
+void Form1::LoadPictureFile(const QString &path)
+{
     // Decoded and checked in full before anything on screen changes, so a bad file leaves
     // everything as it was.
-    const platform::LoadedPicture loaded = decodeChosenPicture(dlg.FileName);
+    const platform::LoadedPicture loaded = decodeChosenPicture(path);
     if (!loaded.ok()) {
         // No message on screen; one line for whoever started the program from a terminal.
         std::fprintf(stderr, "%s: %s\n", qPrintable(Title), qPrintable(loaded.error));
@@ -244,6 +255,51 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
     m_End_Click();
+}
+
+namespace {
+
+// The local file a drag carries first, if it is one; folders, remote addresses and text are not.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return QString();
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile())
+        return QString();
+    const QFileInfo info(url.toLocalFile());
+    return info.isFile() ? info.absoluteFilePath() : QString();
+}
+
+} // namespace
+
+void Form1::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Under the modal version window the main window takes nothing, drops included.
+    if (!QApplication::activeModalWidget() && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!QApplication::activeModalWidget() && !droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Form1::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (QApplication::activeModalWidget() || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has been answered, so that the program it came from is not kept waiting.
+    QTimer::singleShot(0, this, [this, path] { LoadPictureFile(path); });
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

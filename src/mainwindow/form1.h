@@ -50,6 +50,9 @@ public:
     // Saves the position and ends the program.
     void ExitCommand();
     void LoadPictureCommand();
+    // Loads a picture named outside the dialog (the command line, a drop) the way the dialog's
+    // choice is loaded: all or nothing, silent on the screen, one line on standard error.
+    void LoadPictureFile(const QString &path);
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
@@ -66,6 +69,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

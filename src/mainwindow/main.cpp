@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "form1.h"
 
 #include "platform/fonts.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -19,8 +21,8 @@ bool chooseWindowSystem()
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!x11 && !wayland) {
-        std::fputs("ルミナータ: no display to open the window on (neither DISPLAY nor "
-                   "WAYLAND_DISPLAY is set)\n", stderr);
+        std::fputs("ルミナータ: ウィンドウを開く画面がありません（DISPLAY も WAYLAND_DISPLAY も"
+                   "設定されていません）\n", stderr);
         return false;
     }
     // Wayland does not let a program place its own window; XWayland does, and the window
@@ -30,10 +32,34 @@ bool chooseWindowSystem()
     return true;
 }
 
+QStringList arguments(int argc, char **argv)
+{
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    return list;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Read before any window system is needed: --help and --version work anywhere.
+    const CommandLine line = CommandLine::parse(arguments(argc, argv));
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(qPrintable(CommandLine::version()), stdout);
+        return 0;
+    case CommandLine::Action::Wrong:
+        std::fprintf(stderr, "luminata: %s\n\n%s", qPrintable(line.complaint), qPrintable(CommandLine::usage()));
+        return 2;
+    case CommandLine::Action::Play:
+        break;
+    }
+
     if (!chooseWindowSystem())
         return 2;
     QApplication app(argc, argv);
@@ -50,5 +76,9 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
+    if (!line.picture.isEmpty()) {
+        // Once the window is up: the player sees the game while the picture loads.
+        QTimer::singleShot(0, &window, [&window, &line] { window.LoadPictureFile(line.picture); });
+    }
     return app.exec();
 }

@@ -20,9 +20,20 @@ QSize coveringSize(QSize full, QSize needed)
                  std::clamp(int(std::ceil(full.height() * factor)), 1, full.height()));
 }
 
-LoadedPicture failure(const QString &source, const QString &reason)
+LoadedPicture failure(const QString &source, const QString &reason,
+                      LoadedPicture::Problem problem = LoadedPicture::Problem::NotAPicture)
 {
-    return {QImage(), source.isEmpty() ? reason : QStringLiteral("%1: %2").arg(source, reason)};
+    return {QImage(), source.isEmpty() ? reason : QStringLiteral("%1: %2").arg(source, reason), problem};
+}
+
+LoadedPicture tooSmall(const QString &source)
+{
+    return failure(source, QStringLiteral("画像が小さすぎて 3 × 3 に分けられません"), LoadedPicture::Problem::TooSmall);
+}
+
+LoadedPicture notAPicture(const QString &source, const QImageReader &reader)
+{
+    return failure(source, QStringLiteral("画像として読み込めません（%1）").arg(reader.errorString()));
 }
 
 LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
@@ -32,11 +43,11 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
 
     const QSize full = reader.size();
     if (!full.isValid())
-        return failure(source, reader.errorString());
+        return notAPicture(source, reader);
     if (full.width() < PictureLoader::MinimumSide || full.height() < PictureLoader::MinimumSide)
-        return failure(source, QStringLiteral("picture is too small to cut"));
+        return tooSmall(source);
     if (qint64(full.width()) * full.height() > PictureLoader::MaximumPixels)
-        return failure(source, QStringLiteral("picture is too large"));
+        return failure(source, QStringLiteral("画像が大きすぎます（2 億画素まで）"), LoadedPicture::Problem::TooLarge);
 
     const bool wantsLimit = needed.isValid() && !needed.isEmpty();
     if (wantsLimit && reader.supportsOption(QImageIOHandler::ScaledSize)) {
@@ -49,9 +60,9 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
 
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
-        return failure(source, reader.errorString());
+        return notAPicture(source, reader);
     if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
-        return failure(source, QStringLiteral("picture is too small to cut"));
+        return tooSmall(source);
 
     // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
     // what the screen needs once, here, instead of in every cell and every repaint of the
@@ -78,11 +89,11 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return failure(path, QStringLiteral("no such file"));
+        return failure(path, QStringLiteral("ファイルがありません"));
     if (!info.isFile())
-        return failure(path, QStringLiteral("not a file"));
+        return failure(path, QStringLiteral("ファイルではありません"));
     if (!info.isReadable())
-        return failure(path, QStringLiteral("permission denied"));
+        return failure(path, QStringLiteral("読み取りが許可されていません"));
 
     QImageReader reader(path);
     return read(reader, path, needed);

@@ -10,8 +10,12 @@ namespace platform {
 
 struct LoadedPicture
 {
+    // Why a picture did not load, where the reason matters to someone other than a reader.
+    enum class Problem { None, NotAPicture, TooSmall, TooLarge };
+
     QImage picture;
     QString error; // empty when the picture loaded
+    Problem problem = Problem::None;
 
     bool ok() const { return error.isEmpty(); }
 };

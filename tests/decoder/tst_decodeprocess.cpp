@@ -144,8 +144,8 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad_data()
     QTest::addColumn<QByteArray>("hook");
     QTest::addColumn<QString>("reason");
     // Under AddressSanitizer the crash report itself is what the filter ends.
-    QTest::newRow("crash") << QByteArray("crash") << "crashed|forbids";
-    QTest::newRow("garbage") << QByteArray("garbage") << "malformed";
+    QTest::newRow("crash") << QByteArray("crash") << "異常終了|禁じられた";
+    QTest::newRow("garbage") << QByteArray("garbage") << "正しくありません";
 }
 
 void TestDecodeProcess::misbehavingHelpersFailTheLoad()
@@ -170,7 +170,7 @@ void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
     process.setBudget(std::chrono::milliseconds(500));
     const platform::LoadedPicture loaded = process.decode(slow, Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("longer than"), qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains("秒以内に読み込めませんでした"), qPrintable(loaded.error));
     QVERIFY(WIFSIGNALED(process.lastExitStatus()));
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
 }
@@ -184,7 +184,7 @@ void TestDecodeProcess::cancelEndsTheHelper()
         process.cancel();
     });
     const platform::LoadedPicture loaded = process.decode(slow, Needed);
-    QVERIFY(loaded.error.endsWith("cancelled"));
+    QVERIFY(loaded.error.endsWith("中止しました"));
     QVERIFY(!process.decoding());
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
 }
@@ -207,7 +207,7 @@ void TestDecodeProcess::missingHelperFailsTheLoad()
     DecodeProcess process(dir_.filePath("no-such-helper"));
     const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("cannot start") || loaded.error.contains("exit code"), qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains("起動できません") || loaded.error.contains("終了コード"), qPrintable(loaded.error));
 }
 
 QTEST_GUILESS_MAIN(TestDecodeProcess)

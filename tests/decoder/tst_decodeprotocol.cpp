@@ -72,7 +72,7 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
 void TestDecodeProtocol::refusalsCarryTheirReason()
 {
     const platform::LoadedPicture refused = parseReply(encodeReply({QImage(), "x"}, Status::TooLarge), Largest);
-    QCOMPARE(refused.error, QStringLiteral("picture is too large"));
+    QCOMPARE(refused.error, QStringLiteral("画像が大きすぎます（2 億画素まで）"));
     QVERIFY(refused.picture.isNull());
 }
 

@@ -236,7 +236,7 @@ void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
     f.chooser->answers = {write("slow.jpg", fixtures::slowJpeg(2000))};
     f.form->LoadPictureCommand();
     QVERIFY(Snapshot(f) == before);
-    QVERIFY2(f.form->decodeProcess().lastFailure().contains("longer than"),
+    QVERIFY2(f.form->decodeProcess().lastFailure().contains("秒以内に読み込めませんでした"),
              qPrintable(f.form->decodeProcess().lastFailure()));
 }
 
@@ -260,7 +260,7 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     });
     f.form->LoadPictureCommand();
     QVERIFY(sawTheWait);
-    QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("cancelled"),
+    QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("中止しました"),
              qPrintable(f.form->decodeProcess().lastFailure()));
     QVERIFY(Snapshot(f) == before);
     QVERIFY(!QApplication::overrideCursor());

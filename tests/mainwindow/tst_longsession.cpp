@@ -145,7 +145,7 @@ void TestLongSession::unwritableSettingsAreReportedOnStandardError()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     const QString report = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(report.contains("ルミナータ: cannot save the window position"), qPrintable(report));
+    QVERIFY2(report.contains("ルミナータ: ウィンドウの位置を保存できません"), qPrintable(report));
 }
 
 int main(int argc, char **argv)
