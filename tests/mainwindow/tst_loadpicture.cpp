@@ -4,8 +4,12 @@
 #include "formfixture.h"
 #include "platform/imageview.h"
 #include "platform/pictureloader.h"
+#include "about/form2.h"
+#include "whenmodal.h"
 
 #include <QAction>
+#include <QMimeData>
+#include <QPushButton>
 #include <QApplication>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -72,6 +76,11 @@ private slots:
     void misbehavingHelperChangesNothing();
     void slowPictureIsCutOffAtTheBudget();
     void escapeCancelsWhileInputIsHeld();
+    void pictureNamedOutsideTheDialog_data();
+    void pictureNamedOutsideTheDialog();
+    void drops_data();
+    void drops();
+    void noDropUnderTheVersionWindow();
     void fuzzRegressions();
     void triggers_data();
     void triggers();
@@ -266,6 +275,112 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(f.form->piece(5), Qt::LeftButton); // and input is back
     QCOMPARE(f.form->model().PieceRow[5], 2);
+}
+
+void TestLoadPicture::pictureNamedOutsideTheDialog_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("loads");
+    const QByteArray png = fixtures::encoded(fixtures::nineColours(90, 60), "PNG");
+    QTest::newRow("a picture, Japanese name with a space") << write("夏の 写真.png", png) << true;
+    QTest::newRow("not a picture") << write("notes.jpg", "just text") << false;
+    QTest::newRow("missing") << dir_.filePath("gone.png") << false;
+}
+
+void TestLoadPicture::pictureNamedOutsideTheDialog()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, loads);
+    LoadFixture f;
+    f.scramble();
+    const Snapshot before(f);
+    f.form->LoadPictureFile(path);
+    QCOMPARE(f.chooser->shown, 0);
+    if (loads) {
+        QVERIFY(f.form->model().isSolved());
+        QCOMPARE(f.form->clipper().picture().size(), QSize(90, 60));
+    } else {
+        QVERIFY(Snapshot(f) == before);
+    }
+}
+
+namespace {
+
+// Drags 'data' over the main window and drops it, as a file manager would; true when the
+// window took the drag.
+bool dragAndDrop(Form1 *form, QMimeData *data)
+{
+    const QPoint where = form->piece(4)->mapTo(form, QPoint(10, 10));
+    QDragEnterEvent enter(where, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form, &enter);
+    const bool taken = enter.isAccepted();
+    if (taken) {
+        QDropEvent drop(QPointF(where), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &drop);
+    }
+    QCoreApplication::processEvents(); // the load runs once the drop has been answered
+    return taken;
+}
+
+} // namespace
+
+void TestLoadPicture::drops_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QSize>("loaded");
+    const QUrl picture = QUrl::fromLocalFile(write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")));
+    const QUrl other = QUrl::fromLocalFile(write("other.bmp", fixtures::encoded(fixtures::nineColours(30, 30), "BMP")));
+    const QUrl broken = QUrl::fromLocalFile(write("broken.png", "not a picture"));
+    QTest::newRow("a picture") << QList<QUrl>{picture} << QString() << true << QSize(60, 45);
+    QTest::newRow("two pictures: the first") << QList<QUrl>{other, picture} << QString() << true << QSize(30, 30);
+    QTest::newRow("a broken file: taken, changes nothing") << QList<QUrl>{broken} << QString() << true << QSize();
+    QTest::newRow("text") << QList<QUrl>() << "夏の写真" << false << QSize();
+    QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(dir_.path())} << QString() << false << QSize();
+    QTest::newRow("a remote address") << QList<QUrl>{QUrl("https://example.org/photo.jpg")} << QString() << false << QSize();
+}
+
+void TestLoadPicture::drops()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(QSize, loaded);
+    LoadFixture f;
+    f.scramble();
+    const Snapshot before(f);
+    QMimeData data;
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!text.isEmpty())
+        data.setText(text);
+    QCOMPARE(dragAndDrop(f.form.get(), &data), taken);
+    if (loaded.isValid()) {
+        QTRY_VERIFY(f.form->model().isSolved());
+        QCOMPARE(f.form->clipper().picture().size(), loaded);
+    } else {
+        QVERIFY(Snapshot(f) == before);
+    }
+}
+
+void TestLoadPicture::noDropUnderTheVersionWindow()
+{
+    LoadFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const Snapshot before(f);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")))});
+    bool taken = true;
+    whenModalShows<about::Form2>([&](about::Form2 *window) {
+        taken = dragAndDrop(f.form.get(), &data);
+        window->findChild<QPushButton *>("Command1")->click();
+    });
+    f.form->findChild<QAction *>("m_Ver")->trigger();
+    QVERIFY(!taken);
+    QCoreApplication::processEvents();
+    QVERIFY(Snapshot(f) == before);
 }
 
 void TestLoadPicture::fuzzRegressions()
