@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz package clean
 
 all: build
 
@@ -26,13 +26,16 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@echo "== Fuzzing picture loading for 60 seconds =="
+	@echo "== Fuzzing picture loading and the decoder's replies, 60 seconds each =="
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 	@echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer =="
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLUMINATA_SANITIZE=ON \
 		-DLUMINATA_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	./scripts/with-xvfb.sh python3 scripts/bench.py --build $(BUILD)

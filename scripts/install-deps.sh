@@ -12,7 +12,7 @@ packages=(
     xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick
     libxcb1-dev libx11-dev libseccomp-dev
     libjpeg-turbo-progs python3
-    desktop-file-utils
+    desktop-file-utils appstream lintian dpkg-dev
     clang libclang-rt-14-dev
 )
 

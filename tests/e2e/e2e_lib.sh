@@ -14,10 +14,12 @@ fail() {
     exit 1
 }
 
-# Starts the program (or $1) and waits for its main window; sets WID.
+# Starts the program (or $1, with the arguments that follow) and waits for its main window;
+# sets WID.
 start_app() {
     local program=${1:-$APP}
-    "$program" >"$XDG_CONFIG_HOME/stdout" 2>"$XDG_CONFIG_HOME/stderr" &
+    shift || true
+    "$program" "$@" >"$XDG_CONFIG_HOME/stdout" 2>"$XDG_CONFIG_HOME/stderr" &
     app_pid=$!
     WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミナータ$' | head -n1) \
         || fail "the main window did not appear"

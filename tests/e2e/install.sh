@@ -20,7 +20,7 @@ folder=$(dirname "$lib")
 for size in 32 64 128 256; do
     [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/luminata.png" ] || fail "no ${size}px icon"
 done
-desktop-file-validate "$prefix/share/applications/luminata.desktop"
+desktop-file-validate "$prefix/share/applications/jp.luminata.Luminata.desktop"
 
 # Started through the link from elsewhere, it builds its board, loads a picture through the
 # installed decoder, shows its help, then F4 ends it.
