@@ -11,6 +11,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 mkdir -p "$build/fuzz-seeds" "$build/fuzz-corpus" "$build/reply-seeds" "$build/reply-corpus" "$build/artifacts"
 "$build/tests/fuzz/makecorpus" "$build/fuzz-seeds" "$build/reply-seeds"
+# One small file of each format that only the helper's own libraries read.
+seeds=$build/fuzz-seeds
+heif-enc -q 50 "$seeds/valid.png" -o "$seeds/valid.heic" >/dev/null
+avifenc "$seeds/valid.png" "$seeds/valid.avif" >/dev/null
+cjxl "$seeds/valid.png" "$seeds/valid.jxl" >/dev/null 2>&1
 cp -n "$root"/tests/fuzz/regressions/* "$build/fuzz-seeds/" 2>/dev/null || true
 
 export ASAN_OPTIONS=detect_leaks=1

@@ -12,6 +12,7 @@ packages=(
     xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick
     libxcb1-dev libx11-dev libseccomp-dev
     libjpeg-turbo-progs python3
+    libheif-dev libjxl-dev libheif-examples libavif-bin libjxl-tools
     desktop-file-utils appstream lintian dpkg-dev
     clang libclang-rt-14-dev
 )

@@ -2,6 +2,7 @@
 // Started by the game with a socket as standard input and a pipe as standard output; reads a
 // request and the picture's open descriptor, locks itself down, decodes, replies, exits.
 #include "decodeprotocol.h"
+#include "phoneformats.h"
 #include "sandbox.h"
 
 #include <QBuffer>
@@ -24,6 +25,10 @@
 #endif
 
 namespace {
+
+// Files of the formats read whole into memory are refused past this; a 200-megapixel HEIF or
+// JPEG XL is far smaller.
+constexpr qint64 LargestWholeFile = 1LL << 30;
 
 // A 200-megapixel picture at 16 bits a channel, the largest the game accepts, takes 1.6 GB
 // decoded; Qt's own default of 128 MB would refuse ordinary photos from editing programs.
@@ -145,6 +150,41 @@ void startPoolThreads()
     done.wait();
 }
 
+// Reads 'count' bytes from 'offset'; fewer at the end of the file, none on an error.
+QByteArray readAt(int fd, qint64 offset, qint64 count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t part = pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return QByteArray();
+        if (part == 0)
+            break;
+        got += part;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+platform::LoadedPicture decode(int picture, QSize needed)
+{
+    namespace phone = decoder::phoneformats;
+    const phone::Format format = phone::recognise(readAt(picture, 0, phone::HeadSize));
+    if (format != phone::Format::Other) {
+        struct stat info{};
+        if (fstat(picture, &info) != 0 || info.st_size > LargestWholeFile)
+            return {QImage(), QStringLiteral("too large"), platform::LoadedPicture::Problem::TooLarge};
+        return phone::decode(format, readAt(picture, 0, info.st_size), needed);
+    }
+    QFile file;
+    if (!file.open(picture, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {QImage(), QStringLiteral("unreadable")};
+    return platform::PictureLoader::load(&file, needed);
+}
+
 [[noreturn]] void lockDownDecodeAndReply(int picture, QSize needed)
 {
     decoder::sandbox::closeOtherDescriptors(picture);
@@ -162,10 +202,7 @@ void startPoolThreads()
     testhooks::afterLockDown();
 #endif
 
-    QFile file;
-    if (!file.open(picture, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        _exit(writeAll(decoder::encodeReply({QImage(), QStringLiteral("unreadable")})) ? 0 : 4);
-    const platform::LoadedPicture decoded = platform::PictureLoader::load(&file, needed);
+    const platform::LoadedPicture decoded = decode(picture, needed);
     // Exit without running destructors or atexit handlers: there is nothing to tidy, and a
     // leak checker at exit would need calls the filter refuses.
     _exit(writeAll(decoder::encodeReply(decoded, refusalFor(decoded))) ? 0 : 4);
@@ -180,6 +217,7 @@ int main()
     decoder::sandbox::closeOtherDescriptors(-1);
     QImageReader::setAllocationLimit(AllocationLimitMiB);
     loadImagePlugins();
+    decoder::phoneformats::prepare();
 
     QSize needed;
     const int picture = receiveRequest(&needed);

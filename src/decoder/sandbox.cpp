@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/close_range.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -66,8 +67,8 @@ void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count 
 
 void addFilter()
 {
-    // Everything not named below ends the process: exec, fork, clone, socket, connect,
-    // ptrace, kill, ioctl, memfd, mount, ...
+    // Everything not named below ends the process: exec, fork, a clone that is no thread,
+    // socket, connect, ptrace, kill, ioctl, memfd, mount, ...
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter)
         fail("cannot make a system-call filter", ENOMEM);
@@ -114,6 +115,19 @@ void addFilter()
                      SCMP_SYS(gettid), SCMP_SYS(sysinfo), SCMP_SYS(close), SCMP_SYS(exit),
                      SCMP_SYS(exit_group)})
         add(filter, allow, call);
+
+    // Threads, but no processes: Debian 12's libheif starts a libde265 worker thread for every
+    // HEVC picture, and dav1d sizes its thread pool from the processor mask; libheif 1.15
+    // lets neither be set. clone() passes only with CLONE_THREAD; clone3() hides its flags
+    // from the filter, so it answers ENOSYS and the C library falls back to clone().
+    add(filter, allow, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
+    for (int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity)})
+        add(filter, allow, call);
+#ifndef LUMINATA_UNDER_ASAN // which allows every prctl already
+    // dav1d names its threads; no other prctl.
+    add(filter, allow, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+#endif
 
     // A library that looks for a file (a configuration, /proc) is told no and carries on.
     for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(access), SCMP_SYS(faccessat),

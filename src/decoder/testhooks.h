@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -53,11 +53,8 @@ inline void afterLockDown()
     }
     if (is("fork"))
         _exit(syscall(SYS_fork) >= 0 ? GotThrough : Refused);
-    if (is("thread")) {
-        pthread_t thread;
-        _exit(pthread_create(&thread, nullptr, [](void *) -> void * { return nullptr; }, nullptr) == 0
-                  ? GotThrough : Refused);
-    }
+    if (is("clone-process")) // a clone without CLONE_THREAD is a new process
+        _exit(syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0) >= 0 ? GotThrough : Refused);
     if (is("crash"))
         *static_cast<volatile int *>(nullptr) = 1;
     if (is("garbage")) {

@@ -49,8 +49,7 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
     if (qint64(full.width()) * full.height() > PictureLoader::MaximumPixels)
         return failure(source, QStringLiteral("画像が大きすぎます（2 億画素まで）"), LoadedPicture::Problem::TooLarge);
 
-    const bool wantsLimit = needed.isValid() && !needed.isEmpty();
-    if (wantsLimit && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    if (needed.isValid() && !needed.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before any EXIF rotation.
         const QSize stored = (reader.transformation() & QImageIOHandler::TransformationRotate90)
                                  ? needed.transposed() : needed;
@@ -64,20 +63,25 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
     if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
         return tooSmall(source);
 
-    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
-    // what the screen needs once, here, instead of in every cell and every repaint of the
-    // preview. One less than twice the size each way is cheaper to cut as it is.
-    if (wantsLimit) {
-        const QSize largest = PictureLoader::largestResult(needed);
-        const QSize target = coveringSize(picture.size(), needed).boundedTo(largest);
-        const bool oversized = picture.width() > largest.width() || picture.height() > largest.height();
-        if (oversized || qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
-            picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return {picture, QString()};
+    return {PictureLoader::bringDown(picture, needed), QString()};
 }
 
 } // namespace
+
+QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
+{
+    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
+    // what the screen needs once, here, instead of in every cell and every repaint of the
+    // preview. One less than twice the size each way is cheaper to cut as it is.
+    if (!needed.isValid() || needed.isEmpty())
+        return picture;
+    const QSize largest = largestResult(needed);
+    const QSize target = coveringSize(picture.size(), needed).boundedTo(largest);
+    const bool oversized = picture.width() > largest.width() || picture.height() > largest.height();
+    if (oversized || qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
+        return picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
 
 QSize PictureLoader::largestResult(QSize needed)
 {

@@ -42,6 +42,9 @@ public:
 
     // The largest picture that load() hands on for 'needed'.
     static QSize largestResult(QSize needed);
+    // 'picture' brought down to what 'needed' asks for, by the rule load() follows; for
+    // pictures decoded elsewhere.
+    static QImage bringDown(const QImage &picture, QSize needed);
 };
 
 } // namespace platform

@@ -111,7 +111,7 @@ void TestDecodeProcess::lockDownHolds_data()
     QTest::newRow("make a socket") << QByteArray("socket");
     QTest::newRow("start a program") << QByteArray("exec");
     QTest::newRow("fork a process") << QByteArray("fork");
-    QTest::newRow("start a thread") << QByteArray("thread");
+    QTest::newRow("clone a process") << QByteArray("clone-process");
 }
 
 void TestDecodeProcess::lockDownHolds()

@@ -18,7 +18,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = 1.00 ] || fail "Version: $(field Version)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libseccomp2 libc6 fonts-ipafont-gothic qt6-image-formats-plugins \
+for needed in libqt6widgets6 libqt6gui6 libseccomp2 libheif1 libjxl0.7 libc6 fonts-ipafont-gothic qt6-image-formats-plugins \
               qt6-translations-l10n qt6-qpa-plugins; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done

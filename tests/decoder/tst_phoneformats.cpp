@@ -1,0 +1,179 @@
+// HEIF (HEIC), AVIF and JPEG XL through the locked-down helper: fixtures made at test time with
+// Debian's encoders, decoded with nothing the libraries do refused by the sandbox.
+#include "decoder/decodeprocess.h"
+#include "fixturepictures.h"
+
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using decoder::DecodeProcess;
+
+namespace {
+
+const QString Helper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode");
+const QSize Needed(284, 189);
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+QColor cellCentre(const QImage &picture, int k)
+{
+    return picture.pixelColor(picture.width() * (2 * (k % 3) + 1) / 6, picture.height() * (2 * (k / 3) + 1) / 6);
+}
+
+} // namespace
+
+class TestPhoneFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void decodes_data();
+    void decodes();
+    void keepsTransparency_data();
+    void keepsTransparency();
+    void brokenFilesFail_data();
+    void brokenFilesFail();
+
+private:
+    // Runs an encoder on the nine-colour fixture; the encoded file's path.
+    QString encode(const QString &name, const QString &program, QStringList arguments, bool transparent = false);
+    QTemporaryDir dir_;
+    QString source_;
+    QString transparentSource_;
+};
+
+void TestPhoneFormats::initTestCase()
+{
+    source_ = dir_.filePath("nine.png");
+    QVERIFY(fixtures::nineColours(300, 225).save(source_));
+    QImage clear = fixtures::nineColours(300, 225).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x)
+            clear.setPixelColor(x, y, Qt::transparent);
+    transparentSource_ = dir_.filePath("clear.png");
+    QVERIFY(clear.save(transparentSource_));
+}
+
+QString TestPhoneFormats::encode(const QString &name, const QString &program, QStringList arguments, bool transparent)
+{
+    const QString output = dir_.filePath(name);
+    arguments.replaceInStrings("IN", transparent ? transparentSource_ : source_);
+    arguments.replaceInStrings("OUT", output);
+    QProcess encoder;
+    encoder.start(program, arguments);
+    if (!encoder.waitForFinished(60000) || encoder.exitCode() != 0)
+        qWarning("%s failed: %s", qPrintable(program), encoder.readAllStandardError().constData());
+    return output;
+}
+
+void TestPhoneFormats::decodes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<int>>("cells"); // which cell of the fixture each shown cell holds
+    const QList<int> upright{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("HEIC") << encode("p.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}) << QSize(300, 225) << upright;
+    QTest::newRow("AVIF") << encode("p.avif", "avifenc", {"--min", "5", "--max", "15", "IN", "OUT"})
+                          << QSize(300, 225) << upright;
+    QTest::newRow("AVIF, 10 bits") << encode("p10.avif", "avifenc", {"-d", "10", "--min", "5", "--max", "15", "IN", "OUT"})
+                                   << QSize(300, 225) << upright;
+    QTest::newRow("JPEG XL") << encode("p.jxl", "cjxl", {"IN", "OUT", "-q", "90"}) << QSize(300, 225) << upright;
+    // Turned a quarter anticlockwise, as a phone held upright stores it: the fixture's top-right
+    // cell comes to the top left.
+    QTest::newRow("AVIF turned 90°") << encode("turned.avif", "avifenc", {"--irot", "1", "--min", "5", "--max", "15", "IN", "OUT"})
+                                     << QSize(225, 300) << QList<int>{2, 5, 8, 1, 4, 7, 0, 3, 6};
+    // A JPEG whose EXIF says "turn a quarter clockwise", carried over into JPEG XL as it is.
+    QImageWriter jpeg(dir_.filePath("turned.jpg"), "jpeg");
+    jpeg.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(jpeg.write(fixtures::nineColours(300, 225)));
+    QTest::newRow("JPEG XL with EXIF orientation") << encode("turned.jxl", "cjxl", {dir_.filePath("turned.jpg"), "OUT"})
+                                                   << QSize(225, 300) << QList<int>{6, 3, 0, 7, 4, 1, 8, 5, 2};
+    const QString heic = encode("named.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
+    QFile::copy(heic, dir_.filePath("really-heic.jpg"));
+    QTest::newRow("HEIC named .jpg") << dir_.filePath("really-heic.jpg") << QSize(300, 225) << upright;
+}
+
+void TestPhoneFormats::decodes()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, cells);
+    DecodeProcess process(Helper);
+    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0); // nothing the libraries did was refused
+    QCOMPARE(loaded.picture.size(), size);
+    for (int k = 0; k < 9; ++k) {
+        const QColor shown = cellCentre(loaded.picture, k);
+        QVERIFY2(near(shown, fixtures::cellColour(cells[k])),
+                 qPrintable(QStringLiteral("cell %1 shows %2").arg(k).arg(shown.name())));
+    }
+}
+
+void TestPhoneFormats::keepsTransparency_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("HEIC") << encode("clear.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}, true);
+    QTest::newRow("AVIF") << encode("clear.avif", "avifenc", {"--min", "5", "--max", "15", "IN", "OUT"}, true);
+    QTest::newRow("JPEG XL") << encode("clear.jxl", "cjxl", {"IN", "OUT", "-q", "90"}, true);
+}
+
+void TestPhoneFormats::keepsTransparency()
+{
+    QFETCH(QString, path);
+    DecodeProcess process(Helper);
+    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.picture.hasAlphaChannel());
+    QVERIFY(loaded.picture.pixelColor(50, 37).alpha() < 20); // the see-through top-left cell
+    QCOMPARE(cellCentre(loaded.picture, 4).alpha(), 255);
+    QVERIFY(near(cellCentre(loaded.picture, 4), fixtures::cellColour(4)));
+}
+
+void TestPhoneFormats::brokenFilesFail_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const auto &[name, program, arguments] :
+         {std::tuple{QStringLiteral("t.heic"), QStringLiteral("heif-enc"), QStringList{"-q", "90", "IN", "-o", "OUT"}},
+          std::tuple{QStringLiteral("t.avif"), QStringLiteral("avifenc"), QStringList{"IN", "OUT"}},
+          std::tuple{QStringLiteral("t.jxl"), QStringLiteral("cjxl"), QStringList{"IN", "OUT"}}}) {
+        QFile file(encode(name, program, arguments));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray whole = file.readAll();
+        QVERIFY(!whole.isEmpty());
+        QFile truncated(dir_.filePath("truncated-" + name));
+        QVERIFY(truncated.open(QIODevice::WriteOnly));
+        truncated.write(whole.left(whole.size() * 2 / 3));
+        QTest::newRow(qPrintable("truncated " + name)) << truncated.fileName();
+    }
+    // A HEIC whose size box ("ispe") claims 60000 x 60000 pixels: refused from the header.
+    QFile heic(encode("huge.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}));
+    QVERIFY(heic.open(QIODevice::ReadWrite));
+    QByteArray bytes = heic.readAll();
+    const qsizetype ispe = bytes.indexOf("ispe");
+    QVERIFY(ispe > 0);
+    const char huge[] = {0, 0, char(0xea), 0x60, 0, 0, char(0xea), 0x60};
+    bytes.replace(ispe + 8, 8, QByteArray(huge, 8));
+    heic.seek(0);
+    heic.write(bytes);
+    QTest::newRow("HEIC claiming 3.6 gigapixels") << heic.fileName();
+}
+
+void TestPhoneFormats::brokenFilesFail()
+{
+    QFETCH(QString, path);
+    DecodeProcess process(Helper);
+    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    QVERIFY(!loaded.ok());
+    QVERIFY(loaded.picture.isNull());
+    qInfo("%s", qPrintable(loaded.error));
+}
+
+QTEST_GUILESS_MAIN(TestPhoneFormats)
+#include "tst_phoneformats.moc"
