@@ -1,4 +1,5 @@
-// Writes the benchmark's pictures: photo-like JPEG and BMP, and a GIF.
+// Writes the benchmark's pictures: photo-like JPEG and BMP, a GIF, and a 12-megapixel phone
+// photo as PNG for the HEIC, AVIF and JPEG XL encoders.
 //   makebenchpictures DIR [SCALE]   SCALE divides the sizes (1 for the real run)
 #include "fixturepictures.h"
 
@@ -46,5 +47,6 @@ int main(int argc, char **argv)
         Qt::ThresholdDither);
     QFile gif(dir.filePath("photo.gif"));
     ok &= gif.open(QIODevice::WriteOnly) && gif.write(fixtures::gif(gifSource)) > 0;
+    ok &= photo(4032 / scale, 3024 / scale).convertToFormat(QImage::Format_RGB888).save(dir.filePath("phone.png"), "PNG", 50);
     return ok ? 0 : 1;
 }

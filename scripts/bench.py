@@ -48,6 +48,11 @@ def main():
     pictures = tempfile.mkdtemp()
     run([os.path.join(bench, "makebenchpictures"), pictures, str(args.scale)])
     jpg, bmp, gif = (os.path.join(pictures, f"photo.{e}") for e in ("jpg", "bmp", "gif"))
+    phone_png = os.path.join(pictures, "phone.png")
+    heic, avif, jxl = (os.path.join(pictures, f"phone.{e}") for e in ("heic", "avif", "jxl"))
+    run(["heif-enc", "-q", "85", phone_png, "-o", heic])
+    run(["avifenc", "-s", "8", "--min", "20", "--max", "30", phone_png, avif])
+    run(["cjxl", phone_png, jxl, "-q", "85"])
 
     # One warm-up start of each, so that every measured run finds the same warm caches.
     for program in (os.path.join(build, "luminata"), os.path.join(bench, "baseline")):
@@ -78,16 +83,18 @@ def main():
     # player takes half a second to choose), the same with the dialog answered at once (a
     # cold helper), and its reference in the same round.
     figures = {name: {k: [] for k in ("ours", "cold", "ref", "ratio", "cold_ratio", "mem", "helper")}
-               for name in ("jpg", "bmp", "gif")}
+               for name in ("jpg", "bmp", "gif", "heic", "avif", "jxl")}
     with open(os.devnull, "wb") as null:
         for _ in range(args.runs):
-            for name, path in (("jpg", jpg), ("bmp", bmp), ("gif", gif)):
+            for name, path in (("jpg", jpg), ("bmp", bmp), ("gif", gif), ("heic", heic), ("avif", avif), ("jxl", jxl)):
                 f = figures[name]
                 ours, mem, helper = load("--chosen", path)
                 cold, _, _ = load("--load", path)
-                if name == "jpg":
+                reference = {"jpg": ["djpeg", "-scale", "1/8", jpg]}.get(
+                    name, [os.path.join(bench, "barephotodecode"), path])
+                if name in ("jpg", "heic", "avif", "jxl"):
                     t0 = time.perf_counter()
-                    subprocess.run(["djpeg", "-scale", "1/8", jpg], stdout=null, check=True)
+                    subprocess.run(reference, stdout=null, check=True)
                     ref = (time.perf_counter() - t0) * 1000
                 else:
                     ref, _, _ = load("--read", path)
@@ -114,7 +121,10 @@ def main():
     for name, title, reference, target in (
             ("jpg", "JPEG 6000×4000", "`djpeg -scale 1/8` on the same file", 1.20),
             ("bmp", "BMP 6000×4000", "bare full QImageReader read of the BMP", 1.25),
-            ("gif", "GIF 4000×3000", "bare full QImageReader read of the GIF", 1.25)):
+            ("gif", "GIF 4000×3000", "bare full QImageReader read of the GIF", 1.25),
+            ("heic", "HEIC 4032×3024", "bare libheif decode of the HEIC, own process", 1.25),
+            ("avif", "AVIF 4032×3024", "bare libheif decode of the AVIF, own process", 1.25),
+            ("jxl", "JPEG XL 4032×3024", "bare libjxl decode of the JPEG XL, own process", 1.25)):
         f = figures[name]
         print(row(f"{title} load, helper started when the dialog opened", "ms", f["ours"], f["ratio"], target))
         print(row(f"{title} load, dialog answered at once (cold helper)", "ms", f["cold"], f["cold_ratio"]))

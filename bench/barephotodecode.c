@@ -1,0 +1,72 @@
+/* barephotodecode FILE: the plainest full decode of a HEIF, AVIF or JPEG XL file to 8-bit RGB
+ * with its library's own defaults, threads included; the reference for the game's load. */
+#include <jxl/decode.h>
+#include <libheif/heif.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int decodeHeif(const char *path)
+{
+    struct heif_context *context = heif_context_alloc();
+    struct heif_image_handle *handle = NULL;
+    struct heif_image *image = NULL;
+    int ok = heif_context_read_from_file(context, path, NULL).code == heif_error_Ok
+             && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok
+             && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, NULL).code
+                    == heif_error_Ok;
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return ok;
+}
+
+static int decodeJxl(const unsigned char *data, size_t size)
+{
+    JxlDecoder *decoder = JxlDecoderCreate(NULL);
+    JxlPixelFormat format = {3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    unsigned char *pixels = NULL;
+    int ok = 0;
+    JxlDecoderSubscribeEvents(decoder, JXL_DEC_FULL_IMAGE);
+    JxlDecoderSetInput(decoder, data, size);
+    JxlDecoderCloseInput(decoder);
+    for (;;) {
+        JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+        if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            size_t bytes = 0;
+            JxlDecoderImageOutBufferSize(decoder, &format, &bytes);
+            pixels = malloc(bytes);
+            JxlDecoderSetImageOutBuffer(decoder, &format, pixels, bytes);
+        } else {
+            ok = status == JXL_DEC_FULL_IMAGE;
+            break;
+        }
+    }
+    free(pixels);
+    JxlDecoderDestroy(decoder);
+    return ok;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+        return 2;
+    FILE *file = fopen(argv[1], "rb");
+    if (!file)
+        return 1;
+    fseek(file, 0, SEEK_END);
+    const long size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    unsigned char *data = malloc((size_t)size);
+    const int read = fread(data, 1, (size_t)size, file) == (size_t)size;
+    fclose(file);
+    int ok = 0;
+    if (read) {
+        const JxlSignature signature = JxlSignatureCheck(data, (size_t)size);
+        ok = signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER ? decodeJxl(data, (size_t)size)
+                                                                               : decodeHeif(argv[1]);
+    }
+    free(data);
+    return ok ? 0 : 1;
+}
