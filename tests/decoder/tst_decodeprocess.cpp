@@ -1,9 +1,9 @@
+#include "scratchfolder.h"
 #include "decoder/decodeprocess.h"
 #include "badfiles.h"
 #include "fixturepictures.h"
 
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,15 +51,8 @@ private slots:
     void missingHelperFailsTheLoad();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(dir_.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return file.fileName();
-    }
-    QString goodPicture() { return write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG")); }
-    QTemporaryDir dir_;
+    QString goodPicture() { return dir_.write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG")); }
+    ScratchFolder dir_;
 };
 
 void TestDecodeProcess::decodesToTheCoveringSize_data()
@@ -69,7 +62,7 @@ void TestDecodeProcess::decodesToTheCoveringSize_data()
     QTest::newRow("small png, as it is") << goodPicture() << QSize(90, 60);
     for (const char *format : {"WEBP", "TIFF", "ICO"}) {
         const QString name = QStringLiteral("p.") + QString::fromLatin1(format).toLower();
-        QTest::newRow(format) << write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90);
+        QTest::newRow(format) << dir_.write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90);
     }
     // Qt's own allocation limit (128 MB) refuses both of these in-process.
     QImage deep = fixtures::nineColours(6000, 4000).convertToFormat(QImage::Format_RGBA64);
@@ -81,7 +74,7 @@ void TestDecodeProcess::decodesToTheCoveringSize_data()
     QVERIFY(fixtures::nineColours(7000, 5000).save(dir_.filePath("large.bmp"), "BMP"));
     QTest::newRow("35-megapixel bmp") << dir_.filePath("large.bmp") << QSize(284, 203);
     // A strip is brought down to twice what the screen needs, not kept a strip.
-    QTest::newRow("strip") << write("strip.bmp", fixtures::encoded(fixtures::nineColours(9000, 189), "BMP"))
+    QTest::newRow("strip") << dir_.write("strip.bmp", fixtures::encoded(fixtures::nineColours(9000, 189), "BMP"))
                            << QSize(568, 189);
 }
 
@@ -165,7 +158,7 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
 
 void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
 {
-    const QString slow = write("slow.jpg", fixtures::slowJpeg(2000));
+    const QString slow = dir_.write("slow.jpg", fixtures::slowJpeg(2000));
     DecodeProcess process(Helper);
     process.setBudget(std::chrono::milliseconds(500));
     const platform::LoadedPicture loaded = process.decode(slow, Needed);
@@ -177,7 +170,7 @@ void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
 
 void TestDecodeProcess::cancelEndsTheHelper()
 {
-    const QString slow = write("slow.jpg", fixtures::slowJpeg(2000));
+    const QString slow = dir_.write("slow.jpg", fixtures::slowJpeg(2000));
     DecodeProcess process(Helper);
     QTimer::singleShot(200, [&process] {
         QVERIFY(process.decoding());

@@ -1,3 +1,4 @@
+#include "scratchfolder.h"
 #include "badfiles.h"
 #include "fakechooser.h"
 #include "fixturepictures.h"
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -86,14 +86,7 @@ private slots:
     void triggers();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(dir_.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return file.fileName();
-    }
-    QTemporaryDir dir_;
+    ScratchFolder dir_;
 };
 
 void TestLoadPicture::loadsOnAScrambledBoard_data()
@@ -101,15 +94,15 @@ void TestLoadPicture::loadsOnAScrambledBoard_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     const QImage picture = fixtures::nineColours(300, 200);
-    QTest::newRow("bmp") << write("p.bmp", fixtures::encoded(picture, "BMP")) << picture.size();
+    QTest::newRow("bmp") << dir_.write("p.bmp", fixtures::encoded(picture, "BMP")) << picture.size();
     // Decoders that can scale while reading give the smallest size that covers the board
     // (3 x 76 by 3 x 63 pixels) and the preview, keeping the picture's aspect.
-    QTest::newRow("jpeg") << write("p.jpg", fixtures::encoded(picture, "JPG")) << QSize(284, 189);
-    QTest::newRow("gif") << write("p.gif", fixtures::encoded(picture, "GIF")) << picture.size();
-    QTest::newRow("png") << write("p.png", fixtures::encoded(picture, "PNG")) << QSize(284, 189);
-    QTest::newRow("7 x 7") << write("s.bmp", fixtures::encoded(fixtures::nineColours(7, 7), "BMP")) << QSize(7, 7);
+    QTest::newRow("jpeg") << dir_.write("p.jpg", fixtures::encoded(picture, "JPG")) << QSize(284, 189);
+    QTest::newRow("gif") << dir_.write("p.gif", fixtures::encoded(picture, "GIF")) << picture.size();
+    QTest::newRow("png") << dir_.write("p.png", fixtures::encoded(picture, "PNG")) << QSize(284, 189);
+    QTest::newRow("7 x 7") << dir_.write("s.bmp", fixtures::encoded(fixtures::nineColours(7, 7), "BMP")) << QSize(7, 7);
     const QImage large = fixtures::nineColours(4000, 3000);
-    QTest::newRow("large photo, Japanese name") << write("大きな写真.JPG", fixtures::encoded(large, "JPG"))
+    QTest::newRow("large photo, Japanese name") << dir_.write("大きな写真.JPG", fixtures::encoded(large, "JPG"))
                                                 << QSize(252, 189);
 }
 
@@ -144,8 +137,8 @@ void TestLoadPicture::badFilesChangeNothing_data()
     QTest::addColumn<QString>("path");
     for (const auto &[name, bytes] : fixtures::badFiles()) {
         // Damaged files that still decode to a whole picture are loaded: not what this checks.
-        if (!platform::PictureLoader::load(write(name, bytes)).ok())
-            QTest::newRow(qPrintable(name)) << write(name, bytes);
+        if (!platform::PictureLoader::load(dir_.write(name, bytes)).ok())
+            QTest::newRow(qPrintable(name)) << dir_.write(name, bytes);
     }
     QTest::newRow("missing") << dir_.filePath("missing.bmp");
     QTest::newRow("folder") << dir_.path();
@@ -176,7 +169,7 @@ void TestLoadPicture::cancelChangesNothing()
 void TestLoadPicture::sameFileTwice()
 {
     LoadFixture f;
-    const QString path = write("twice.png", fixtures::encoded(fixtures::nineColours(30, 30), "PNG"));
+    const QString path = dir_.write("twice.png", fixtures::encoded(fixtures::nineColours(30, 30), "PNG"));
     for (int i = 0; i < 2; ++i) {
         f.scramble();
         f.chooser->answers = {path};
@@ -195,7 +188,7 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
         for (int x = 0; x < 30; ++x)
             picture.setPixelColor(x, y, Qt::transparent);
     LoadFixture f;
-    f.chooser->answers = {write("clear.png", fixtures::encoded(picture, "PNG"))};
+    f.chooser->answers = {dir_.write("clear.png", fixtures::encoded(picture, "PNG"))};
     f.form->LoadPictureCommand();
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
@@ -222,7 +215,7 @@ void TestLoadPicture::misbehavingHelperChangesNothing()
     QFETCH(QByteArray, hook);
     LoadFixture f;
     f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"));
-    const QString good = write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG"));
+    const QString good = dir_.write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG"));
     f.scramble();
     const Snapshot before(f);
     qputenv("LUMINATA_DECODE_TEST", hook);
@@ -242,7 +235,7 @@ void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
     f.form->decodeProcess().setBudget(std::chrono::milliseconds(500));
     f.scramble();
     const Snapshot before(f);
-    f.chooser->answers = {write("slow.jpg", fixtures::slowJpeg(2000))};
+    f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(2000))};
     f.form->LoadPictureCommand();
     QVERIFY(Snapshot(f) == before);
     QVERIFY2(f.form->decodeProcess().lastFailure().contains("秒以内に読み込めませんでした"),
@@ -256,7 +249,7 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     f.form->decodeProcess().setBudget(std::chrono::minutes(5)); // only Escape ends this wait
     const Snapshot before(f);
-    f.chooser->answers = {write("slow.jpg", fixtures::slowJpeg(20000))};
+    f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(20000))};
     bool sawTheWait = false;
     QTimer::singleShot(300, [&] {
         sawTheWait = f.form->decodeProcess().decoding() && QApplication::overrideCursor()
@@ -282,8 +275,8 @@ void TestLoadPicture::pictureNamedOutsideTheDialog_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("loads");
     const QByteArray png = fixtures::encoded(fixtures::nineColours(90, 60), "PNG");
-    QTest::newRow("a picture, Japanese name with a space") << write("夏の 写真.png", png) << true;
-    QTest::newRow("not a picture") << write("notes.jpg", "just text") << false;
+    QTest::newRow("a picture, Japanese name with a space") << dir_.write("夏の 写真.png", png) << true;
+    QTest::newRow("not a picture") << dir_.write("notes.jpg", "just text") << false;
     QTest::newRow("missing") << dir_.filePath("gone.png") << false;
 }
 
@@ -330,9 +323,9 @@ void TestLoadPicture::drops_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QSize>("loaded");
-    const QUrl picture = QUrl::fromLocalFile(write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")));
-    const QUrl other = QUrl::fromLocalFile(write("other.bmp", fixtures::encoded(fixtures::nineColours(30, 30), "BMP")));
-    const QUrl broken = QUrl::fromLocalFile(write("broken.png", "not a picture"));
+    const QUrl picture = QUrl::fromLocalFile(dir_.write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")));
+    const QUrl other = QUrl::fromLocalFile(dir_.write("other.bmp", fixtures::encoded(fixtures::nineColours(30, 30), "BMP")));
+    const QUrl broken = QUrl::fromLocalFile(dir_.write("broken.png", "not a picture"));
     QTest::newRow("a picture") << QList<QUrl>{picture} << QString() << true << QSize(60, 45);
     QTest::newRow("two pictures: the first") << QList<QUrl>{other, picture} << QString() << true << QSize(30, 30);
     QTest::newRow("a broken file: taken, changes nothing") << QList<QUrl>{broken} << QString() << true << QSize();
@@ -371,7 +364,7 @@ void TestLoadPicture::noDropUnderTheVersionWindow()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     const Snapshot before(f);
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")))});
+    data.setUrls({QUrl::fromLocalFile(dir_.write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")))});
     bool taken = true;
     whenModalShows<about::Form2>([&](about::Form2 *window) {
         taken = dragAndDrop(f.form.get(), &data);

@@ -1,9 +1,9 @@
+#include "scratchfolder.h"
 #include "badfiles.h"
 #include "fixturepictures.h"
 #include "platform/pictureloader.h"
 
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <unistd.h>
@@ -26,18 +26,8 @@ private slots:
     void refusesUnreadableFiles();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes);
-    QTemporaryDir dir_;
+    ScratchFolder dir_;
 };
-
-QString TestPictureLoader::write(const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir_.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
 
 void TestPictureLoader::readsEveryFormat_data()
 {
@@ -56,7 +46,7 @@ void TestPictureLoader::readsEveryFormat()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
-    const QString path = write(name, fixtures::encoded(fixtures::nineColours(90, 60), format));
+    const QString path = dir_.write(name, fixtures::encoded(fixtures::nineColours(90, 60), format));
     const auto loaded = PictureLoader::load(path, QSize(300, 250));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), QSize(90, 60)); // never scaled up
@@ -77,7 +67,7 @@ void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds_data()
 void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds()
 {
     QFETCH(QByteArray, format);
-    const QString path = write("large." + format.toLower(), fixtures::encoded(fixtures::nineColours(3000, 2000), format));
+    const QString path = dir_.write("large." + format.toLower(), fixtures::encoded(fixtures::nineColours(3000, 2000), format));
     const auto loaded = PictureLoader::load(path, QSize(228, 189));
     QVERIFY(loaded.ok());
     // The smallest size of the picture's aspect that covers the board and the preview.
@@ -111,7 +101,7 @@ void TestPictureLoader::animatedGifGivesItsFirstFrame()
     QByteArray gif = fixtures::gif(fixtures::nineColours(9, 9), 1);
     gif.chop(1);
     gif += fixtures::gif(second, 1).mid(6 + 7 + 48); // the second picture as a further frame
-    const auto loaded = PictureLoader::load(write("anim.gif", gif));
+    const auto loaded = PictureLoader::load(dir_.write("anim.gif", gif));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), QSize(9, 9));
     QCOMPARE(loaded.picture.pixelColor(4, 4), fixtures::cellColour(4));
@@ -121,7 +111,7 @@ void TestPictureLoader::refusesBadFiles_data()
 {
     QTest::addColumn<QString>("path");
     for (const auto &[name, bytes] : fixtures::badFiles())
-        QTest::newRow(qPrintable(name)) << write(name, bytes);
+        QTest::newRow(qPrintable(name)) << dir_.write(name, bytes);
     QTest::newRow("missing") << dir_.filePath("no-such-file.bmp");
     QTest::newRow("folder") << dir_.path();
 }
@@ -150,7 +140,7 @@ void TestPictureLoader::refusesUnreadableFiles()
 {
     if (geteuid() == 0)
         QSKIP("root reads every file regardless of its permissions");
-    const QString path = write("locked.bmp", fixtures::encoded(fixtures::nineColours(9, 9), "BMP"));
+    const QString path = dir_.write("locked.bmp", fixtures::encoded(fixtures::nineColours(9, 9), "BMP"));
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     QVERIFY(!PictureLoader::load(path).ok());
 }

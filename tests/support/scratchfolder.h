@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QFile>
+#include <QTemporaryDir>
+
+// A temporary folder that a test writes its files into, removed with the test.
+class ScratchFolder : public QTemporaryDir
+{
+public:
+    // Writes 'bytes' as the file 'name' in the folder and gives its path.
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+};
