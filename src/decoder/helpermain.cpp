@@ -131,8 +131,9 @@ decoder::Status refusalFor(const platform::LoadedPicture &decoded)
     }
 }
 
-// Qt scales and converts large pictures on the threads of its global pool. Start them all now,
-// and keep them for good: after the lock-down no thread can be started.
+// Qt scales and converts large pictures on the threads of its global pool. Start them all now
+// and keep them for good, so that Qt's thread start-up (naming through /proc among it) happens
+// before the lock-down, not under it.
 void startPoolThreads()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
