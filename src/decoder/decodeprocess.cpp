@@ -259,7 +259,12 @@ platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize nee
         return failure(why);
     }
     const Clock::time_point deadline = Clock::now() + budget_;
-    const bool sent = send(picture, needed);
+    bool sent = send(picture, needed);
+    if (!sent) {
+        // A helper that waited since the dialog opened may have gone meanwhile: one more, fresh.
+        finish(Clock::now());
+        sent = start(&why) && send(picture, needed);
+    }
     close(picture);
 
     const QSize largest = platform::PictureLoader::largestResult(needed);

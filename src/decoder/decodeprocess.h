@@ -44,6 +44,8 @@ public:
 
     // How the last helper ended, as waitpid reports it; -1 when it was never seen to end.
     int lastExitStatus() const { return lastStatus_; }
+    // The helper waiting or at work, -1 for none.
+    pid_t helperProcess() const { return helper_.pid; }
     // Why the last decode gave no picture; empty after one that did.
     const QString &lastFailure() const { return lastFailure_; }
 

@@ -193,6 +193,13 @@ void TestDecodeProcess::aPreparedHelperIsReused()
     process.prepare();
     process.setProgram(Helper); // a waiting helper that is never asked ends quietly
     QVERIFY(WIFEXITED(process.lastExitStatus()) || WIFSIGNALED(process.lastExitStatus()));
+
+    // A waiting helper that died meanwhile is replaced, and the picture still loads.
+    process.prepare();
+    QVERIFY(process.helperProcess() > 0);
+    kill(process.helperProcess(), SIGKILL);
+    QTest::qWait(100);
+    QVERIFY(process.decode(goodPicture(), Needed).ok());
 }
 
 void TestDecodeProcess::missingHelperFailsTheLoad()
