@@ -19,10 +19,10 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -275,15 +275,12 @@ QString droppedFile(const QMimeData *data)
 
 void Form1::dragEnterEvent(QDragEnterEvent *event)
 {
-    // Under the modal version window the main window takes nothing, drops included.
-    if (!QApplication::activeModalWidget() && !droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void Form1::dragMoveEvent(QDragMoveEvent *event)
 {
+    // Under the modal version window the main window takes nothing, drops included.
     if (!QApplication::activeModalWidget() && !droppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
