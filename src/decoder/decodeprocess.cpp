@@ -266,10 +266,14 @@ platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize nee
         sent = start(&why) && send(picture, needed);
     }
     close(picture);
+    if (!sent) {
+        finish(Clock::now());
+        return failure(why.isEmpty() ? QStringLiteral("読み込み用プロセスに画像を渡せませんでした") : why);
+    }
 
     const QSize largest = platform::PictureLoader::largestResult(needed);
     QByteArray reply;
-    const Wait waited = sent ? receive(&reply, longestReply(largest), deadline) : Wait::Done;
+    const Wait waited = receive(&reply, longestReply(largest), deadline);
     // A helper that has replied is on its way out; give it a moment to say how it ended.
     finish(waited == Wait::Done ? std::min(deadline, Clock::now() + std::chrono::milliseconds(250)) : Clock::now());
 
