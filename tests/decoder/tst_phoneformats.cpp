@@ -152,17 +152,23 @@ void TestPhoneFormats::brokenFilesFail_data()
         truncated.write(whole.left(whole.size() * 2 / 3));
         QTest::newRow(qPrintable("truncated " + name)) << truncated.fileName();
     }
-    // A HEIC whose size box ("ispe") claims 60000 x 60000 pixels: refused from the header.
-    QFile heic(encode("huge.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}));
-    QVERIFY(heic.open(QIODevice::ReadWrite));
-    QByteArray bytes = heic.readAll();
-    const qsizetype ispe = bytes.indexOf("ispe");
-    QVERIFY(ispe > 0);
-    const char huge[] = {0, 0, char(0xea), 0x60, 0, 0, char(0xea), 0x60};
-    bytes.replace(ispe + 8, 8, QByteArray(huge, 8));
-    heic.seek(0);
-    heic.write(bytes);
-    QTest::newRow("HEIC claiming 3.6 gigapixels") << heic.fileName();
+    // A HEIC and an AVIF whose size box ("ispe") claims 20000 x 20000 pixels, more than the
+    // 200 megapixels the game takes: refused from the header, before anything is decoded.
+    for (const auto &[name, program, arguments] :
+         {std::tuple{QStringLiteral("huge.heic"), QStringLiteral("heif-enc"), QStringList{"-q", "90", "IN", "-o", "OUT"}},
+          std::tuple{QStringLiteral("huge.avif"), QStringLiteral("avifenc"), QStringList{"IN", "OUT"}}}) {
+        QFile file(encode(name, program, arguments));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const char huge[] = {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20};
+        int patched = 0;
+        for (qsizetype ispe = bytes.indexOf("ispe"); ispe > 0; ispe = bytes.indexOf("ispe", ispe + 1), ++patched)
+            bytes.replace(ispe + 8, 8, QByteArray(huge, 8)); // every image item's, the primary's among them
+        QVERIFY(patched > 0);
+        file.seek(0);
+        file.write(bytes);
+        QTest::newRow(qPrintable(name + " claiming 400 megapixels")) << file.fileName();
+    }
 }
 
 void TestPhoneFormats::brokenFilesFail()
@@ -172,7 +178,8 @@ void TestPhoneFormats::brokenFilesFail()
     const platform::LoadedPicture loaded = process.decode(path, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
-    qInfo("%s", qPrintable(loaded.error));
+    if (path.contains("huge"))
+        QVERIFY2(loaded.error.contains("大きすぎます"), qPrintable(loaded.error));
 }
 
 QTEST_GUILESS_MAIN(TestPhoneFormats)
