@@ -74,6 +74,8 @@ void addFilter()
         fail("cannot make a system-call filter", ENOMEM);
     seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1);
     seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1); // the pool threads too
+    // A call made through another architecture's entry (int 0x80, x32) ends the process too.
+    seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
     const std::uint32_t allow = SCMP_ACT_ALLOW;
     const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
 
