@@ -18,10 +18,11 @@ namespace decoder {
 class DecodeProcess
 {
 public:
-    // Long enough for the largest picture the game accepts (200 megapixels at 16 bits a
-    // channel decodes in about 4 s here) on a slower machine; short enough that a file made
-    // to decode for minutes is given up while the player still waits.
-    static constexpr std::chrono::milliseconds DefaultBudget{10'000};
+    // Long enough for the largest picture the game accepts on a slower or busier machine: a
+    // 200-megapixel PNG at 16 bits a channel (1.6 GB) takes 6.5 s here on an idle machine and
+    // 10.3 s with the other core busy. Short enough that a file made to decode for minutes is
+    // given up while the player still waits; Escape gives up sooner.
+    static constexpr std::chrono::milliseconds DefaultBudget{20'000};
 
     explicit DecodeProcess(QString program);
     ~DecodeProcess();

@@ -35,8 +35,9 @@ constexpr qint64 LargestWholeFile = 1LL << 30;
 constexpr int AllocationLimitMiB = 1600;
 // Room for that picture, one working copy of it, and the libraries.
 constexpr std::uint64_t AddressSpaceBytes = 4ULL << 30;
-// The game gives up after 10 s of waiting; this catches a helper it has lost track of.
-constexpr int CpuSeconds = 12;
+// The game gives up after 20 s of waiting, and the pool threads can spend more processor time
+// than that in 20 s; this only catches a helper the game has lost track of.
+constexpr int CpuSeconds = 40;
 
 void say(const char *text)
 {
