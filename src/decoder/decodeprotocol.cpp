@@ -28,11 +28,11 @@ QString refusalText(std::uint32_t status)
 {
     switch (Status(status)) {
     case Status::NotAPicture:
-        return QStringLiteral("画像として読み込めません");
+        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::NotAPicture);
     case Status::TooSmall:
-        return QStringLiteral("画像が小さすぎて 3 × 3 に分けられません");
+        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::TooSmall);
     case Status::TooLarge:
-        return QStringLiteral("画像が大きすぎます（2 億画素まで）");
+        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::TooLarge);
     case Status::BadRequest:
         return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
     case Status::Picture:

@@ -20,10 +20,9 @@ LoadedPicture refused(const QString &reason, LoadedPicture::Problem problem = Lo
 // The size checks every format gets before a pixel is decoded.
 LoadedPicture checkSize(qint64 width, qint64 height)
 {
-    if (width < PictureLoader::MinimumSide || height < PictureLoader::MinimumSide)
-        return refused(QStringLiteral("画像が小さすぎて 3 × 3 に分けられません"), LoadedPicture::Problem::TooSmall);
-    if (width * height > PictureLoader::MaximumPixels)
-        return refused(QStringLiteral("画像が大きすぎます（2 億画素まで）"), LoadedPicture::Problem::TooLarge);
+    const LoadedPicture::Problem problem = PictureLoader::sizeProblem(width, height);
+    if (problem != LoadedPicture::Problem::None)
+        return refused(PictureLoader::reason(problem), problem);
     return {QImage(), QString()};
 }
 
@@ -155,7 +154,7 @@ platform::LoadedPicture decode(Format format, const QByteArray &bytes, QSize nee
     case Format::Other:
         break;
     }
-    return refused(QStringLiteral("画像として読み込めません"));
+    return refused(PictureLoader::reason(LoadedPicture::Problem::NotAPicture));
 }
 
 } // namespace decoder::phoneformats

@@ -26,14 +26,15 @@ LoadedPicture failure(const QString &source, const QString &reason,
     return {QImage(), source.isEmpty() ? reason : QStringLiteral("%1: %2").arg(source, reason), problem};
 }
 
-LoadedPicture tooSmall(const QString &source)
+LoadedPicture refused(const QString &source, LoadedPicture::Problem problem)
 {
-    return failure(source, QStringLiteral("画像が小さすぎて 3 × 3 に分けられません"), LoadedPicture::Problem::TooSmall);
+    return failure(source, PictureLoader::reason(problem), problem);
 }
 
 LoadedPicture notAPicture(const QString &source, const QImageReader &reader)
 {
-    return failure(source, QStringLiteral("画像として読み込めません（%1）").arg(reader.errorString()));
+    return failure(source, QStringLiteral("%1（%2）")
+                               .arg(PictureLoader::reason(LoadedPicture::Problem::NotAPicture), reader.errorString()));
 }
 
 LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
@@ -44,10 +45,8 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
     const QSize full = reader.size();
     if (!full.isValid())
         return notAPicture(source, reader);
-    if (full.width() < PictureLoader::MinimumSide || full.height() < PictureLoader::MinimumSide)
-        return tooSmall(source);
-    if (qint64(full.width()) * full.height() > PictureLoader::MaximumPixels)
-        return failure(source, QStringLiteral("画像が大きすぎます（2 億画素まで）"), LoadedPicture::Problem::TooLarge);
+    if (const auto problem = PictureLoader::sizeProblem(full.width(), full.height()); problem != LoadedPicture::Problem::None)
+        return refused(source, problem);
 
     if (needed.isValid() && !needed.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before any EXIF rotation.
@@ -61,12 +60,36 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
     if (!reader.read(&picture) || picture.isNull())
         return notAPicture(source, reader);
     if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
-        return tooSmall(source);
+        return refused(source, LoadedPicture::Problem::TooSmall);
 
     return {PictureLoader::bringDown(picture, needed), QString()};
 }
 
 } // namespace
+
+LoadedPicture::Problem PictureLoader::sizeProblem(qint64 width, qint64 height)
+{
+    if (width < MinimumSide || height < MinimumSide)
+        return LoadedPicture::Problem::TooSmall;
+    if (width * height > MaximumPixels)
+        return LoadedPicture::Problem::TooLarge;
+    return LoadedPicture::Problem::None;
+}
+
+QString PictureLoader::reason(LoadedPicture::Problem problem)
+{
+    switch (problem) {
+    case LoadedPicture::Problem::TooSmall:
+        return QStringLiteral("画像が小さすぎて 3 × 3 に分けられません");
+    case LoadedPicture::Problem::TooLarge:
+        return QStringLiteral("画像が大きすぎます（2 億画素まで）");
+    case LoadedPicture::Problem::NotAPicture:
+        return QStringLiteral("画像として読み込めません");
+    case LoadedPicture::Problem::None:
+        break;
+    }
+    return QString();
+}
 
 QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
 {

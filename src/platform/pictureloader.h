@@ -42,6 +42,11 @@ public:
 
     // The largest picture that load() hands on for 'needed'.
     static QSize largestResult(QSize needed);
+    // Whether a picture of this size may be decoded at all: Problem::None, TooSmall or TooLarge.
+    static LoadedPicture::Problem sizeProblem(qint64 width, qint64 height);
+    // The words for a problem, as the player's language puts them.
+    static QString reason(LoadedPicture::Problem problem);
+
     // 'picture' brought down to what 'needed' asks for, by the rule load() follows; for
     // pictures decoded elsewhere.
     static QImage bringDown(const QImage &picture, QSize needed);
