@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,8 +19,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace decoder {
 
@@ -60,23 +59,28 @@ int openPicture(const QString &path, QString *why)
 
 } // namespace
 
-DecodeProcess::DecodeProcess(QString program) : program_(std::move(program)) {}
+DecodeProcess::DecodeProcess(QString program, QStringList arguments)
+    : program_(std::move(program)), arguments_(std::move(arguments))
+{
+}
 
 DecodeProcess::~DecodeProcess()
 {
     finish(Clock::now());
 }
 
-void DecodeProcess::setProgram(const QString &program)
+void DecodeProcess::setProgram(const QString &program, const QStringList &arguments)
 {
     finish(Clock::now());
     program_ = program;
+    arguments_ = arguments;
 }
 
 bool DecodeProcess::start(QString *why)
 {
     int control[2];
     int reply[2];
+    int errors[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
         *why = systemError(errno);
         return false;
@@ -87,10 +91,19 @@ bool DecodeProcess::start(QString *why)
         close(control[1]);
         return false;
     }
+    // Non-blocking at both ends: a helper that says too much loses words rather than waits.
+    if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+        *why = systemError(errno);
+        for (int fd : {control[0], control[1], reply[0], reply[1]})
+            close(fd);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, control[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, reply[1], STDOUT_FILENO);
+    // Not the game's standard error, which may be a terminal the player types into.
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -101,22 +114,33 @@ bool DecodeProcess::start(QString *why)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    const QByteArray path = QFile::encodeName(program_);
-    char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
+    // The game's process id first: the helper dies with the game and checks that it still lives.
+    QList<QByteArray> words{QFile::encodeName(program_), QByteArray::number(getpid())};
+    for (const QString &argument : arguments_)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // No environment: nothing of the player's (tokens, agent sockets) reaches the helper.
+    char *noEnvironment[] = {nullptr};
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), noEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(control[1]);
     close(reply[1]);
+    close(errors[1]);
     if (error != 0) {
         *why = QStringLiteral("読み込み用プロセス %1 を起動できません: %2").arg(program_, systemError(error));
         close(control[0]);
         close(reply[0]);
+        close(errors[0]);
         return false;
     }
     fcntl(reply[0], F_SETFL, fcntl(reply[0], F_GETFL) | O_NONBLOCK);
-    helper_ = {pid, control[0], reply[0]};
+    helper_ = {pid, control[0], reply[0], errors[0]};
+    report_.clear();
     return true;
 }
 
@@ -127,10 +151,35 @@ void DecodeProcess::prepare()
         start(&ignored);
 }
 
+bool DecodeProcess::readReport()
+{
+    if (helper_.errors < 0)
+        return false;
+    char chunk[1024];
+    for (;;) {
+        const ssize_t got = read(helper_.errors, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        report_.append(chunk, std::min<qsizetype>(got, LongestReport - report_.size()));
+    }
+}
+
+QString DecodeProcess::withReport(const QString &reason) const
+{
+    QString said = QString::fromUtf8(report_).simplified();
+    if (said.isEmpty())
+        return reason;
+    return QStringLiteral("%1（読み込み用プロセスの報告: %2）").arg(reason, said);
+}
+
 void DecodeProcess::finish(Clock::time_point deadline)
 {
+    readReport();
     closeIfOpen(helper_.control);
     closeIfOpen(helper_.reply);
+    closeIfOpen(helper_.errors);
     if (helper_.pid < 0)
         return;
     int status = 0;
@@ -194,6 +243,12 @@ DecodeProcess::Wait DecodeProcess::receive(QByteArray *reply, qsizetype longest,
             }
             return;
         }
+    });
+    // Read as it comes, so that a talkative helper never fills the pipe.
+    QSocketNotifier talking(helper_.errors, QSocketNotifier::Read);
+    QObject::connect(&talking, &QSocketNotifier::activated, &loop, [this, &talking] {
+        if (!readReport())
+            talking.setEnabled(false); // the helper closed its end
     });
     QTimer budget;
     budget.setSingleShot(true);
@@ -288,10 +343,10 @@ platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize nee
         break;
     }
     if (lastStatus_ != 0 && reply.isEmpty())
-        return failure(endReason());
+        return failure(withReport(endReason()));
     platform::LoadedPicture parsed = parseReply(reply, largest);
     if (!parsed.ok())
-        return failure(lastStatus_ == 0 ? parsed.error : endReason());
+        return failure(withReport(lastStatus_ == 0 ? parsed.error : endReason()));
     return parsed;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -24,12 +25,16 @@ public:
     // given up while the player still waits; Escape gives up sooner.
     static constexpr std::chrono::milliseconds DefaultBudget{20'000};
 
-    explicit DecodeProcess(QString program);
+    // The helper's standard error is kept up to this much, for the message of a failed load.
+    static constexpr qsizetype LongestReport = 4096;
+
+    // 'arguments' follow the game's process id on the helper's command line.
+    explicit DecodeProcess(QString program, QStringList arguments = {});
     ~DecodeProcess();
     DecodeProcess(const DecodeProcess &) = delete;
     DecodeProcess &operator=(const DecodeProcess &) = delete;
 
-    void setProgram(const QString &program);
+    void setProgram(const QString &program, const QStringList &arguments = {});
     void setBudget(std::chrono::milliseconds budget) { budget_ = budget; }
 
     // Starts a helper now, unless one already waits, so that its start overlaps the player's
@@ -56,6 +61,7 @@ private:
         pid_t pid = -1;
         int control = -1; // our end of its standard input
         int reply = -1;   // our end of its standard output
+        int errors = -1;  // our end of its standard error
     };
 
     platform::LoadedPicture decodeOnce(const QString &path, QSize needed);
@@ -66,8 +72,15 @@ private:
     enum class Wait { Done, TooLong, OutOfTime, Cancelled };
     Wait receive(QByteArray *reply, qsizetype longest, std::chrono::steady_clock::time_point deadline);
     QString endReason() const;
+    // Keeps whatever the helper wrote on its standard error, up to LongestReport bytes; false
+    // once the helper has closed it.
+    bool readReport();
+    // 'reason', with the helper's own words on one line if it said anything.
+    QString withReport(const QString &reason) const;
 
     QString program_;
+    QStringList arguments_;
+    QByteArray report_;
     std::chrono::milliseconds budget_ = DefaultBudget;
     Helper helper_;
     QEventLoop *loop_ = nullptr;

@@ -19,6 +19,8 @@ std::uint32_t get(const QByteArray &in, int offset)
     return qFromLittleEndian<std::uint32_t>(in.constData() + offset);
 }
 
+using Problem = platform::LoadedPicture::Problem;
+
 platform::LoadedPicture broken(const QString &why)
 {
     return {QImage(), QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why)};
@@ -28,13 +30,21 @@ QString refusalText(std::uint32_t status)
 {
     switch (Status(status)) {
     case Status::NotAPicture:
-        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::NotAPicture);
+        return platform::PictureLoader::reason(Problem::NotAPicture);
     case Status::TooSmall:
-        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::TooSmall);
+        return platform::PictureLoader::reason(Problem::TooSmall);
     case Status::TooLarge:
-        return platform::PictureLoader::reason(platform::LoadedPicture::Problem::TooLarge);
+        return platform::PictureLoader::reason(Problem::TooLarge);
+    case Status::Unsupported:
+        return platform::PictureLoader::reason(Problem::Unsupported);
+    case Status::NoRoom:
+        return platform::PictureLoader::reason(Problem::NoRoom);
     case Status::BadRequest:
         return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
+    case Status::NoSeccomp:
+        return QStringLiteral("このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません");
+    case Status::LockDownFailed:
+        return QStringLiteral("読み込み用プロセスを閉じ込められないため、安全に読み込めません");
     case Status::Picture:
         break;
     }
@@ -42,6 +52,24 @@ QString refusalText(std::uint32_t status)
 }
 
 } // namespace
+
+Status refusalFor(Problem problem)
+{
+    switch (problem) {
+    case Problem::TooSmall:
+        return Status::TooSmall;
+    case Problem::TooLarge:
+        return Status::TooLarge;
+    case Problem::Unsupported:
+        return Status::Unsupported;
+    case Problem::NoRoom:
+        return Status::NoRoom;
+    case Problem::None:
+    case Problem::NotAPicture:
+        break;
+    }
+    return Status::NotAPicture;
+}
 
 QByteArray encodeRequest(QSize needed)
 {
@@ -102,11 +130,11 @@ qsizetype longestReply(QSize largest)
 platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
 {
     if (bytes.size() < ReplyHeaderSize)
-        return broken(QStringLiteral("%1 bytes, shorter than its header").arg(bytes.size()));
+        return broken(QStringLiteral("%1 バイトしかなく、見出しに足りません").arg(bytes.size()));
     if (std::memcmp(bytes.constData(), ReplyMagic, 4) != 0)
-        return broken(QStringLiteral("wrong magic"));
+        return broken(QStringLiteral("識別子が違います"));
     if (get(bytes, 4) != ProtocolVersion)
-        return broken(QStringLiteral("version %1").arg(get(bytes, 4)));
+        return broken(QStringLiteral("版 %1 は知りません").arg(get(bytes, 4)));
     const std::uint32_t status = get(bytes, 8);
     const std::uint32_t width = get(bytes, 12);
     const std::uint32_t height = get(bytes, 16);
@@ -117,26 +145,26 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
     if (status != std::uint32_t(Status::Picture)) {
         const QString refusal = refusalText(status);
         if (refusal.isEmpty())
-            return broken(QStringLiteral("status %1").arg(status));
+            return broken(QStringLiteral("状態 %1 は知りません").arg(status));
         if (width || height || stride || format || payload || bytes.size() != ReplyHeaderSize)
-            return broken(QStringLiteral("a refusal that carries data"));
+            return broken(QStringLiteral("断りの返答にデータが付いています"));
         return {QImage(), refusal};
     }
     // Bounds first, so that no product below can overflow: every factor is at most 2^16.
     if (width < std::uint32_t(platform::PictureLoader::MinimumSide)
         || height < std::uint32_t(platform::PictureLoader::MinimumSide)
         || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
-        return broken(QStringLiteral("size %1 x %2 outside 3 x 3 to %3 x %4")
+        return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
                           .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
     if (stride != width * 4)
-        return broken(QStringLiteral("stride %1 for width %2").arg(stride).arg(width));
+        return broken(QStringLiteral("幅 %2 に対して行の長さが %1 バイトです").arg(stride).arg(width));
     if (format != std::uint32_t(PixelFormat::Opaque) && format != std::uint32_t(PixelFormat::Transparent))
-        return broken(QStringLiteral("pixel format %1").arg(format));
+        return broken(QStringLiteral("画素形式 %1 は知りません").arg(format));
     const qsizetype expected = qsizetype(stride) * height;
     if (payload != expected)
-        return broken(QStringLiteral("payload of %1 bytes for %2 rows of %3").arg(payload).arg(height).arg(stride));
+        return broken(QStringLiteral("%3 バイト × %2 行に対してデータが %1 バイトです").arg(payload).arg(height).arg(stride));
     if (bytes.size() - ReplyHeaderSize != expected)
-        return broken(QStringLiteral("%1 bytes of pixels received, %2 announced")
+        return broken(QStringLiteral("画素データが %2 バイトのはずが %1 バイト届きました")
                           .arg(bytes.size() - ReplyHeaderSize).arg(expected));
 
     const bool opaque = format == std::uint32_t(PixelFormat::Opaque);
@@ -151,7 +179,7 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
             // An opaque picture whose alpha byte is not 0xff would draw differently on
             // different paths; refuse it rather than guess.
             if (opaque && qAlpha(pixel) != 0xff)
-                return broken(QStringLiteral("a see-through pixel in an opaque picture"));
+                return broken(QStringLiteral("不透明のはずの画像に透けた画素があります"));
             line[x] = pixel;
         }
     }

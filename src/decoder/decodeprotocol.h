@@ -13,7 +13,7 @@
 // standard output, and exits. Numbers are little-endian 32-bit.
 namespace decoder {
 
-inline constexpr std::uint32_t ProtocolVersion = 1;
+inline constexpr std::uint32_t ProtocolVersion = 2;
 
 // Request: "LMDQ", version, needed width, needed height (device pixels); one descriptor rides along.
 inline constexpr char RequestMagic[4] = {'L', 'M', 'D', 'Q'};
@@ -32,7 +32,14 @@ enum class Status : std::uint32_t {
     TooSmall = 2,
     TooLarge = 3,
     BadRequest = 4,
+    Unsupported = 5,    // a format the game does not offer
+    NoRoom = 6,         // more memory than the machine can spare
+    NoSeccomp = 7,      // the kernel has no system-call filter: nothing is decoded
+    LockDownFailed = 8, // the lock-down could not be completed: nothing is decoded
 };
+
+// The status that refuses a picture for this problem.
+Status refusalFor(platform::LoadedPicture::Problem problem);
 
 enum class PixelFormat : std::uint32_t {
     Opaque = 1,      // 0xffRRGGBB per pixel (QImage::Format_RGB32)

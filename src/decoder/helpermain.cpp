@@ -1,20 +1,23 @@
 // luminata-decode: turns one picture into screen-sized pixels in a locked-down process.
-// Started by the game with a socket as standard input and a pipe as standard output; reads a
-// request and the picture's open descriptor, locks itself down, decodes, replies, exits.
+// Started by the game as "luminata-decode GAME-PID" with a socket as standard input and pipes
+// as standard output and error, and no environment; reads a request and the picture's open
+// descriptor, locks itself down, decodes, replies, exits.
 #include "decodeprotocol.h"
+#include "helperdecode.h"
 #include "phoneformats.h"
 #include "sandbox.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QThread>
 #include <QThreadPool>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <latch>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,15 +29,9 @@
 
 namespace {
 
-// Files of the formats read whole into memory are refused past this; a 200-megapixel HEIF or
-// JPEG XL is far smaller.
-constexpr qint64 LargestWholeFile = 1LL << 30;
-
-// A 200-megapixel picture at 16 bits a channel, the largest the game accepts, takes 1.6 GB
-// decoded; Qt's own default of 128 MB would refuse ordinary photos from editing programs.
-constexpr int AllocationLimitMiB = 1600;
-// Room for that picture, one working copy of it, and the libraries.
-constexpr std::uint64_t AddressSpaceBytes = 4ULL << 30;
+// The whole address space never grows past this: room for a 200-megapixel picture at 16 bits
+// a channel (1.6 GB), one working copy of it, and the libraries.
+constexpr std::uint64_t AddressSpaceCeiling = 4ULL << 30;
 // The game gives up after 20 s of waiting, and the pool threads can spend more processor time
 // than that in 20 s; this only catches a helper the game has lost track of.
 constexpr int CpuSeconds = 40;
@@ -44,10 +41,11 @@ void say(const char *text)
     std::fprintf(stderr, "luminata-decode: %s\n", text);
 }
 
-// Loads every image plugin now: after the lock-down no library can be opened.
+// Loads the image plugins of the formats the game offers now: after the lock-down no library
+// can be opened. BMP and PNG are Qt's own; the other plugins are never loaded.
 void loadImagePlugins()
 {
-    for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+    for (const QByteArray format : {"jpeg", "gif", "tiff", "webp"}) {
         QBuffer empty;
         empty.open(QIODevice::ReadOnly);
         QImageReader probe(&empty, format);
@@ -120,18 +118,6 @@ bool writeAll(const QByteArray &bytes)
     return true;
 }
 
-decoder::Status refusalFor(const platform::LoadedPicture &decoded)
-{
-    switch (decoded.problem) {
-    case platform::LoadedPicture::Problem::TooSmall:
-        return decoder::Status::TooSmall;
-    case platform::LoadedPicture::Problem::TooLarge:
-        return decoder::Status::TooLarge;
-    default:
-        return decoder::Status::NotAPicture;
-    }
-}
-
 // Qt scales and converts large pictures on the threads of its global pool. Start them all now
 // and keep them for good, so that Qt's thread start-up (naming through /proc among it) happens
 // before the lock-down, not under it.
@@ -152,72 +138,87 @@ void startPoolThreads()
     done.wait();
 }
 
-// Reads 'count' bytes from 'offset'; fewer at the end of the file, none on an error.
-QByteArray readAt(int fd, qint64 offset, qint64 count)
+[[noreturn]] void reply(const platform::LoadedPicture &decoded, decoder::Status refusal)
 {
-    QByteArray bytes(count, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < count) {
-        const ssize_t part = pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + got));
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0)
-            return QByteArray();
-        if (part == 0)
-            break;
-        got += part;
-    }
-    bytes.resize(got);
-    return bytes;
+    // Exit without running destructors or atexit handlers: there is nothing to tidy, and a
+    // leak checker at exit would need calls the filter refuses.
+    _exit(writeAll(decoder::encodeReply(decoded, refusal)) ? 0 : 4);
 }
 
-platform::LoadedPicture decode(int picture, QSize needed)
+[[noreturn]] void refuse(const decoder::sandbox::LockDownError &error)
 {
-    namespace phone = decoder::phoneformats;
-    const phone::Format format = phone::recognise(readAt(picture, 0, phone::HeadSize));
-    if (format != phone::Format::Other) {
-        struct stat info{};
-        if (fstat(picture, &info) != 0 || info.st_size > LargestWholeFile)
-            return {QImage(), QStringLiteral("too large"), platform::LoadedPicture::Problem::TooLarge};
-        return phone::decode(format, readAt(picture, 0, info.st_size), needed);
-    }
-    QFile file;
-    if (!file.open(picture, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return {QImage(), QStringLiteral("unreadable")};
-    return platform::PictureLoader::load(&file, needed);
+    // The details for the game, on standard error; the reply says that nothing was decoded.
+    say(error.what());
+    reply({QImage(), QString::fromUtf8(error.what())},
+          error.noSeccomp() ? decoder::Status::NoSeccomp : decoder::Status::LockDownFailed);
 }
 
-[[noreturn]] void lockDownDecodeAndReply(int picture, QSize needed)
+[[noreturn]] void lockDownDecodeAndReply(int picture, QSize needed, const decoder::sandbox::Isolation &isolation)
 {
-    decoder::sandbox::closeOtherDescriptors(picture);
+    namespace sandbox = decoder::sandbox;
+    const std::uint64_t inUse = sandbox::addressSpaceInUse();
+    std::uint64_t room = sandbox::decodingRoom(sandbox::readMemInfo(), inUse, AddressSpaceCeiling);
+#ifdef LUMINATA_DECODE_TEST_HOOKS
+    room = testhooks::room(room);
+#endif
+    sandbox::closeOtherDescriptors(picture);
 #ifdef LUMINATA_DECODE_TEST_HOOKS
     testhooks::beforeLockDown(picture);
 #endif
     try {
-        if (decoder::sandbox::lockDown({AddressSpaceBytes, CpuSeconds}) == decoder::sandbox::Outcome::NoSeccomp)
-            say("this kernel has no seccomp filter; decoding with resource limits only");
-    } catch (const std::exception &error) {
-        say(error.what());
-        _exit(3);
+        sandbox::lockDown({inUse + room, CpuSeconds}, isolation);
+    } catch (const sandbox::LockDownError &error) {
+        refuse(error);
     }
 #ifdef LUMINATA_DECODE_TEST_HOOKS
     testhooks::afterLockDown();
 #endif
+    const platform::LoadedPicture decoded = decoder::helper::decodePicture(picture, needed, room);
+    reply(decoded, decoder::refusalFor(decoded.problem));
+}
 
-    const platform::LoadedPicture decoded = decode(picture, needed);
-    // Exit without running destructors or atexit handlers: there is nothing to tidy, and a
-    // leak checker at exit would need calls the filter refuses.
-    _exit(writeAll(decoder::encodeReply(decoded, refusalFor(decoded))) ? 0 : 4);
+pid_t parentNamed(int argc, char **argv)
+{
+    if (argc < 2)
+        return -1;
+    const std::string_view text(argv[1]);
+    pid_t pid = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    return error == std::errc() && end == text.data() + text.size() ? pid : -1;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    namespace sandbox = decoder::sandbox;
+    // With the game, or not at all: a helper whose game is gone has nobody to answer.
+    try {
+        if (!sandbox::followParent(parentNamed(argc, argv)))
+            return 0;
+    } catch (const sandbox::LockDownError &error) {
+        say(error.what());
+        return 3;
+    }
+#ifdef LUMINATA_DECODE_TEST_HOOKS
+    testhooks::choose(argc, argv);
+#endif
+    // While the process still has one thread: its own namespaces and the thread limit.
+    sandbox::Isolation isolation;
+    std::optional<sandbox::LockDownError> isolationFailed;
+    try {
+        bool tryNamespaces = true;
+#ifdef LUMINATA_DECODE_TEST_HOOKS
+        tryNamespaces = !testhooks::is("no-namespaces");
+#endif
+        isolation = sandbox::isolate(tryNamespaces);
+    } catch (const sandbox::LockDownError &error) {
+        isolationFailed = error;
+    }
+
     // Decoders complain about every broken file on standard error; nobody reads it there.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    decoder::sandbox::closeOtherDescriptors(-1);
-    QImageReader::setAllocationLimit(AllocationLimitMiB);
+    sandbox::closeOtherDescriptors(-1);
     loadImagePlugins();
     decoder::phoneformats::prepare();
 
@@ -229,6 +230,8 @@ int main()
         writeAll(decoder::encodeReply({QImage(), QStringLiteral("bad request")}, decoder::Status::BadRequest));
         return 0;
     }
+    if (isolationFailed)
+        refuse(*isolationFailed);
     startPoolThreads();
-    lockDownDecodeAndReply(picture, needed);
+    lockDownDecodeAndReply(picture, needed, isolation);
 }

@@ -1,8 +1,11 @@
 #include "phoneformats.h"
 
+#include "helperdecode.h"
+
 #include <libheif/heif.h>
 #include <jxl/decode.h>
 
+#include <cstring>
 #include <memory>
 
 namespace decoder::phoneformats {
@@ -18,15 +21,26 @@ LoadedPicture refused(const QString &reason, LoadedPicture::Problem problem = Lo
 }
 
 // The size checks every format gets before a pixel is decoded.
-LoadedPicture checkSize(qint64 width, qint64 height)
+LoadedPicture checkSize(qint64 width, qint64 height, std::uint64_t room)
 {
-    const LoadedPicture::Problem problem = PictureLoader::sizeProblem(width, height);
+    LoadedPicture::Problem problem = PictureLoader::sizeProblem(width, height);
+    if (problem == LoadedPicture::Problem::None && helper::bytesToDecode(width, height) > room)
+        problem = LoadedPicture::Problem::NoRoom;
     if (problem != LoadedPicture::Problem::None)
         return refused(PictureLoader::reason(problem), problem);
     return {QImage(), QString()};
 }
 
-LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed)
+bool isStillPictureBrand(const char *brand)
+{
+    for (const char *known : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "mif2", "msf1", "avif", "avis"}) {
+        if (std::memcmp(brand, known, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
+LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     if (!context)
@@ -42,7 +56,7 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed)
     const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, heif_image_handle_release);
     if (error.code != heif_error_Ok)
         return refused(QStringLiteral("HEIF に主画像がありません（%1）").arg(QString::fromUtf8(error.message)));
-    const LoadedPicture size = checkSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    const LoadedPicture size = checkSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), room);
     if (!size.ok())
         return size;
 
@@ -72,7 +86,7 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed)
     return {decoded, QString()};
 }
 
-LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed)
+LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> jxl(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
     // No parallel runner: the whole decode runs on this thread.
@@ -95,7 +109,7 @@ LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed)
             const bool turned = info.orientation >= JXL_ORIENT_TRANSPOSE;
             const qint64 width = turned ? info.ysize : info.xsize;
             const qint64 height = turned ? info.xsize : info.ysize;
-            const LoadedPicture size = checkSize(width, height);
+            const LoadedPicture size = checkSize(width, height, room);
             if (!size.ok())
                 return size;
             const bool alpha = info.alpha_bits > 0;
@@ -134,8 +148,19 @@ Format recognise(const QByteArray &head)
     const JxlSignature jxl = JxlSignatureCheck(data, size_t(head.size()));
     if (jxl == JXL_SIG_CODESTREAM || jxl == JXL_SIG_CONTAINER)
         return Format::JpegXl;
-    if (head.size() >= 12 && heif_check_filetype(data, int(head.size())) == heif_filetype_yes_supported)
+    // An 'ftyp' box first: its size, the major brand, a minor version, then compatible brands.
+    if (head.size() < 16 || std::memcmp(data + 4, "ftyp", 4) != 0)
+        return Format::Other;
+    const quint32 boxSize = quint32(data[0]) << 24 | quint32(data[1]) << 16 | quint32(data[2]) << 8 | data[3];
+    if (boxSize < 16 || boxSize % 4 != 0)
+        return Format::Other;
+    if (isStillPictureBrand(head.constData() + 8))
         return Format::Heif;
+    const qsizetype end = std::min<qsizetype>(boxSize, head.size());
+    for (qsizetype at = 16; at + 4 <= end; at += 4) {
+        if (isStillPictureBrand(head.constData() + at))
+            return Format::Heif;
+    }
     return Format::Other;
 }
 
@@ -144,13 +169,13 @@ void prepare()
     heif_init(nullptr);
 }
 
-platform::LoadedPicture decode(Format format, const QByteArray &bytes, QSize needed)
+platform::LoadedPicture decode(Format format, const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     switch (format) {
     case Format::Heif:
-        return decodeHeif(bytes, needed);
+        return decodeHeif(bytes, needed, room);
     case Format::JpegXl:
-        return decodeJpegXl(bytes, needed);
+        return decodeJpegXl(bytes, needed, room);
     case Format::Other:
         break;
     }

@@ -4,16 +4,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <charconv>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+#include <fstream>
+#include <sstream>
 
+#include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <linux/capability.h>
 #include <linux/close_range.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,16 +36,78 @@ namespace decoder::sandbox {
 
 namespace {
 
+// The user a game run as root decodes as.
+constexpr uid_t Nobody = 65534;
+
 [[noreturn]] void fail(const std::string &step, int error)
 {
-    throw std::runtime_error(step + ": " + std::strerror(error));
+    throw LockDownError(step + "（エラー番号 " + std::to_string(error) + "）");
 }
 
 void limit(int resource, rlim_t soft, rlim_t hard, const char *name)
 {
     const rlimit value{soft, hard};
     if (setrlimit(resource, &value) != 0)
-        fail(std::string("cannot limit ") + name, errno);
+        fail(std::string(name) + "を制限できません", errno);
+}
+
+bool writeFile(const char *path, const std::string &text)
+{
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    return written;
+}
+
+std::string readFile(const char *path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The number after 'key' in a "Key:   1234 kB" listing; nullopt-like -1 when absent.
+long long fieldOf(std::string_view text, std::string_view key)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.substr(0, key.size()) != key)
+            continue;
+        std::string_view rest = line.substr(key.size());
+        rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
+        long long value = -1;
+        const auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        if (error != std::errc() || value < 0)
+            return -1;
+        return value;
+    }
+    return -1;
+}
+
+// Threads of processes that belong to 'user', as RLIMIT_NPROC counts them outside a namespace.
+int threadsOf(uid_t user)
+{
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    int count = 0;
+    while (const dirent *entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        struct stat info{};
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        if (stat(folder.c_str(), &info) != 0 || info.st_uid != user)
+            continue;
+        const long long threads = fieldOf(readFile((folder + "/status").c_str()), "Threads:");
+        count += threads > 0 ? int(std::min(threads, 1LL << 20)) : 1;
+    }
+    closedir(proc);
+    return count;
 }
 
 void closeRange(unsigned first, unsigned last)
@@ -55,6 +124,44 @@ void closeRange(unsigned first, unsigned last)
         close(int(fd));
 }
 
+// A new root that holds nothing, read-only; the old one is detached, so no path leads out.
+void enterEmptyRoot()
+{
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        fail("マウントを私有にできません", errno);
+    // An empty file system over any folder that exists; only this namespace sees it.
+    const char *place = nullptr;
+    for (const char *candidate : {"/tmp", "/mnt", "/var", "/usr"}) {
+        if (mount("luminata-empty", candidate, "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                  "size=4k,nr_inodes=1,mode=0555") == 0) {
+            place = candidate;
+            break;
+        }
+    }
+    if (!place)
+        fail("空のルートをマウントできません", errno);
+    if (chdir(place) != 0)
+        fail("空のルートに移れません", errno);
+    if (syscall(SYS_pivot_root, ".", ".") == 0) {
+        // The old root now lies under the new one; detach it.
+        if (umount2(".", MNT_DETACH) != 0)
+            fail("元のルートを外せません", errno);
+    } else if (chroot(".") != 0) { // a root that is no mount point (a chroot) cannot pivot
+        fail("空のルートに切り替えられません", errno);
+    }
+    if (chdir("/") != 0)
+        fail("空のルートに移れません", errno);
+}
+
+// Whatever capabilities the namespace gave, none are left.
+void dropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capset, &header, none) != 0)
+        fail("特権（ケーパビリティ）を捨てられません", errno);
+}
+
 // One rule; a rule that cannot be added is a filter that cannot be trusted.
 void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count = 0,
          scmp_arg_cmp condition = {})
@@ -62,27 +169,26 @@ void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count 
     const int result = count ? seccomp_rule_add(filter, action, call, 1, condition)
                              : seccomp_rule_add(filter, action, call, 0);
     if (result != 0)
-        fail("cannot add system call " + std::to_string(call) + " to the filter", -result);
+        fail("システムコール " + std::to_string(call) + " をフィルターに加えられません", -result);
 }
 
-void addFilter()
+void setAttribute(scmp_filter_ctx filter, scmp_filter_attr attribute, std::uint32_t value, const char *name)
 {
-    // Everything not named below ends the process: exec, fork, a clone that is no thread,
-    // socket, connect, ptrace, kill, ioctl, memfd, mount, ...
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
-    if (!filter)
-        fail("cannot make a system-call filter", ENOMEM);
-    seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 1);
-    seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1); // the pool threads too
-    // A call made through another architecture's entry (int 0x80, x32) ends the process too.
-    seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
+    const int result = seccomp_attr_set(filter, attribute, value);
+    if (result != 0)
+        fail(std::string("フィルターの") + name + "を設定できません", -result);
+}
+
+void addRules(scmp_filter_ctx filter)
+{
     const std::uint32_t allow = SCMP_ACT_ALLOW;
     const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
 
     // Reading the picture from the descriptor it came on.
     for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(fstat)})
         add(filter, allow, call);
-    // Size queries on an open descriptor only (AT_EMPTY_PATH); a path is refused.
+    // Size queries on an open descriptor only (AT_EMPTY_PATH); without that flag a path is
+    // refused, and with it a path finds nothing in the empty root.
     add(filter, allow, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
     add(filter, refuse, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, 0));
     add(filter, allow, SCMP_SYS(statx), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
@@ -118,10 +224,10 @@ void addFilter()
                      SCMP_SYS(exit_group)})
         add(filter, allow, call);
 
-    // Threads, but no processes: Debian 12's libheif starts a libde265 worker thread for every
-    // HEVC picture, and dav1d sizes its thread pool from the processor mask; libheif 1.15
-    // lets neither be set. clone() passes only with CLONE_THREAD; clone3() hides its flags
-    // from the filter, so it answers ENOSYS and the C library falls back to clone().
+    // Threads, but no processes: libheif starts a libde265 worker thread for every HEVC
+    // picture, and dav1d sizes its thread pool from the processor mask. clone() passes only
+    // with CLONE_THREAD, and RLIMIT_NPROC caps how many; clone3() hides its flags from the
+    // filter, so it answers ENOSYS and the C library falls back to clone().
     add(filter, allow, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
     add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
     for (int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity)})
@@ -135,16 +241,115 @@ void addFilter()
     for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(access), SCMP_SYS(faccessat),
                      SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat)})
         add(filter, refuse, call);
+}
 
+void addFilter()
+{
+    // Everything not named ends the process: exec, fork, a clone that is no thread, socket,
+    // connect, ptrace, kill, ioctl, memfd, mount, unshare, ...
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter)
+        throw LockDownError("システムコールのフィルターを作れません");
+    try {
+        setAttribute(filter, SCMP_FLTATR_CTL_NNP, 1, "特権昇格禁止");
+        setAttribute(filter, SCMP_FLTATR_CTL_TSYNC, 1, "全スレッドへの適用"); // the pool threads too
+        // A call made through another architecture's entry (int 0x80, x32) ends the process too.
+        setAttribute(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS, "他アーキテクチャーへの処置");
+        addRules(filter);
+    } catch (...) {
+        seccomp_release(filter);
+        throw;
+    }
     const int loaded = seccomp_load(filter);
     seccomp_release(filter);
     if (loaded == -EINVAL || loaded == -ENOSYS)
-        throw std::invalid_argument("no seccomp");
+        throw LockDownError("このカーネルにはシステムコールの制限（seccomp）がありません", true);
     if (loaded != 0)
-        fail("cannot load the system-call filter", -loaded);
+        fail("システムコールのフィルターを入れられません", -loaded);
 }
 
 } // namespace
+
+bool followParent(pid_t parent)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0)
+        fail("親プロセスとの終了連動を設定できません", errno);
+    // The parent may have died before the line above: then the helper now belongs to another.
+    return parent > 1 && getppid() == parent;
+}
+
+Isolation isolate(bool tryNamespaces)
+{
+    // The kernel's out-of-memory killer picks this process before any of the player's.
+    writeFile("/proc/self/oom_score_adj", "1000");
+
+    // The kernel never applies RLIMIT_NPROC to root, namespace or not: a game run as root
+    // decodes as nobody instead.
+    const bool root = geteuid() == 0 || getuid() == 0;
+    if (root) {
+        const pid_t parent = getppid();
+        if (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0
+            || setresuid(Nobody, Nobody, Nobody) != 0)
+            fail("root の権限を捨てられません", errno);
+        // A new user id clears the parent-death signal.
+        if (!followParent(parent))
+            _exit(0);
+        // ... and makes the process undumpable, which leaves its own /proc files to root; it
+        // needs them for its namespace, and is made undumpable again after.
+        prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    }
+
+    Isolation isolation;
+    const uid_t user = geteuid();
+    const gid_t group = getegid();
+    if (tryNamespaces && unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!writeFile("/proc/self/setgroups", "deny")
+            || !writeFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1")
+            || !writeFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1"))
+            fail("ユーザー名前空間にユーザーを対応づけられません", errno);
+        isolation.ownNamespaces = true;
+        // Inside its own user namespace RLIMIT_NPROC counts this process's threads alone.
+        isolation.threadLimit = MaximumThreads;
+    } else {
+        // User namespaces not allowed: RLIMIT_NPROC counts every thread of the user, so the
+        // helper may add MaximumThreads to those running now.
+        isolation.threadLimit = threadsOf(getuid()) + MaximumThreads;
+    }
+    if (root)
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    limit(RLIMIT_NPROC, rlim_t(isolation.threadLimit), rlim_t(isolation.threadLimit), "スレッド数");
+    return isolation;
+}
+
+std::uint64_t decodingRoom(std::string_view meminfo, std::uint64_t inUse, std::uint64_t ceiling)
+{
+    constexpr std::uint64_t Margin = 256ULL << 20;
+#ifdef LUMINATA_UNDER_ASAN
+    // The shadow memory makes the address space in use meaningless; the machine's memory counts.
+    inUse = 0;
+#endif
+    const std::uint64_t left = ceiling > inUse ? ceiling - inUse : 0;
+    const long long available = fieldOf(meminfo, "MemAvailable:");
+    const long long swapFree = fieldOf(meminfo, "SwapFree:");
+    if (available < 0)
+        return left;
+    // In kB; more than 2^40 kB free is no machine of today, and keeps the sums from overflowing.
+    const std::uint64_t free = (std::uint64_t(std::min(available, 1LL << 40))
+                                + std::uint64_t(std::clamp(swapFree, 0LL, 1LL << 40))) * 1024;
+    const std::uint64_t room = free > Margin ? (free - Margin) / 5 * 4 : 0;
+    return std::min(left, room);
+}
+
+std::uint64_t addressSpaceInUse()
+{
+    const long long size = fieldOf(readFile("/proc/self/status"), "VmSize:");
+    return size > 0 ? std::uint64_t(size) * 1024 : 0;
+}
+
+std::string readMemInfo()
+{
+    return readFile("/proc/meminfo");
+}
 
 void closeOtherDescriptors(int keep)
 {
@@ -157,24 +362,23 @@ void closeOtherDescriptors(int keep)
     closeRange(unsigned(keep) + 1, highest);
 }
 
-Outcome lockDown(const Limits &limits)
+void lockDown(const Limits &limits, const Isolation &isolation)
 {
+    if (isolation.ownNamespaces) {
+        enterEmptyRoot();
+        dropCapabilities();
+    }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        fail("cannot set no-new-privileges", errno);
-    limit(RLIMIT_CORE, 0, 0, "core dumps");
-    limit(RLIMIT_FSIZE, 0, 0, "file size");
-    limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 2, "processor time");
+        fail("特権昇格を禁止できません", errno);
+    limit(RLIMIT_CORE, 0, 0, "コアダンプ");
+    limit(RLIMIT_FSIZE, 0, 0, "ファイルの大きさ");
+    limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 2, "CPU 時間");
 #ifndef LUMINATA_UNDER_ASAN
     // AddressSanitizer reserves terabytes of address space for its shadow memory; its builds
     // go without this one limit.
-    limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "address space");
+    limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "アドレス空間");
 #endif
-    try {
-        addFilter();
-    } catch (const std::invalid_argument &) {
-        return Outcome::NoSeccomp;
-    }
-    return Outcome::Filtered;
+    addFilter();
 }
 
 } // namespace decoder::sandbox

@@ -1,17 +1,31 @@
 #pragma once
-// Test builds only: ways to make the helper misbehave on purpose, chosen by the environment
-// variable LUMINATA_DECODE_TEST. Exit code 42 means the sandbox refused the attempt,
-// 99 that the attempt got through.
+// Test builds only: ways to make the helper misbehave on purpose, chosen by the arguments after
+// the game's process id ("luminata-decode-testhooks PID open"). An attempt named
+// "thread:NAME" is made from a thread the helper starts after the lock-down. Exit code 42
+// means the sandbox refused the attempt, 99 that the attempt got through.
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <csignal>
+#include <linux/filter.h>
+#include <linux/futex.h>
+#include <linux/seccomp.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace testhooks {
 
@@ -19,46 +33,130 @@ constexpr int Refused = 42;
 constexpr int GotThrough = 99;
 constexpr int StrayDescriptor = 98;
 
+inline std::string &chosen()
+{
+    static std::string name;
+    return name;
+}
+
+inline void choose(int argc, char **argv)
+{
+    if (argc > 2)
+        chosen() = argv[2];
+}
+
 inline bool is(const char *name)
 {
-    const char *chosen = std::getenv("LUMINATA_DECODE_TEST");
-    return chosen && std::strcmp(chosen, name) == 0;
+    return chosen() == name;
+}
+
+// The memory the helper believes it has, for the hook that pretends to be short of it.
+inline std::uint64_t room(std::uint64_t measured)
+{
+    return is("little-memory") ? std::uint64_t(32) << 20 : measured;
+}
+
+// A filter of our own that makes the kernel look as if it had no seccomp: the seccomp() call
+// answers ENOSYS and prctl(PR_SET_SECCOMP) EINVAL; everything else passes.
+inline void hideSeccomp()
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_seccomp, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_SECCOMP, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(StrayDescriptor - 1);
 }
 
 // Exactly 0, 1, 2 and the picture may be open when the lock-down starts.
 inline void beforeLockDown(int picture)
 {
-    if (!is("descriptors"))
-        return;
-    for (int fd = 0; fd < 4096; ++fd) {
-        const bool open = fcntl(fd, F_GETFD) != -1;
-        const bool expected = fd <= 2 || fd == picture;
-        if (open != expected)
-            _exit(StrayDescriptor);
+    if (is("descriptors")) {
+        for (int fd = 0; fd < 4096; ++fd) {
+            const bool open = fcntl(fd, F_GETFD) != -1;
+            const bool expected = fd <= 2 || fd == picture;
+            if (open != expected)
+                _exit(StrayDescriptor);
+        }
+        _exit(Refused + 1); // 43 says all was well
     }
+    if (is("environment")) // nothing of the game's environment, and no terminal to read
+        _exit(environ[0] == nullptr && !isatty(STDIN_FILENO) && !isatty(STDERR_FILENO) ? Refused + 1 : GotThrough);
+    if (is("no-seccomp"))
+        hideSeccomp();
+}
+
+// As many threads as it can, up to 1,000, each with a small stack so that memory is not what
+// stops them: refused when the kernel says no (EAGAIN) before 64.
+inline int manyThreads()
+{
+    static int never = 0; // the threads wait on it until the process ends
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 64 * 1024);
+    int started = 0;
+    int error = 0;
+    for (; started < 1000; ++started) {
+        pthread_t thread;
+        error = pthread_create(&thread, &small, [](void *) -> void * {
+            for (;;)
+                syscall(SYS_futex, &never, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+        }, nullptr);
+        if (error != 0)
+            break;
+    }
+    return error == EAGAIN && started < 64 ? Refused : GotThrough;
+}
+
+inline int attempt(const std::string &name)
+{
+    if (name == "open")
+        return open("/etc/hostname", O_RDONLY) >= 0 ? GotThrough : Refused;
+    if (name == "stat") { // by path, with the flag that lets an open descriptor's size through
+        struct stat info{};
+        struct statx extended{};
+        const bool seen = fstatat(AT_FDCWD, "/etc/passwd", &info, AT_EMPTY_PATH) == 0
+                          || statx(AT_FDCWD, "/etc/passwd", AT_EMPTY_PATH, STATX_SIZE, &extended) == 0
+                          || fstatat(AT_FDCWD, "/proc/1", &info, AT_EMPTY_PATH) == 0;
+        return seen ? GotThrough : Refused;
+    }
+    if (name == "socket")
+        return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? GotThrough : Refused;
+    if (name == "exec") {
+        char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
+        execv("/bin/true", argv);
+        return Refused;
+    }
+    if (name == "fork")
+        return syscall(SYS_fork) >= 0 ? GotThrough : Refused;
+    if (name == "clone-process") // a clone without CLONE_THREAD is a new process
+        return syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0) >= 0 ? GotThrough : Refused;
+    if (name == "threads")
+        return manyThreads();
+    return -1;
 }
 
 inline void afterLockDown()
 {
-    if (is("descriptors"))
-        _exit(Refused + 1); // checked before the lock-down; 43 says all was well
-    if (is("open"))
-        _exit(open("/etc/hostname", O_RDONLY) >= 0 ? GotThrough : Refused);
-    if (is("socket"))
-        _exit(socket(AF_INET, SOCK_STREAM, 0) >= 0 ? GotThrough : Refused);
-    if (is("exec")) {
-        char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
-        execv("/bin/true", argv);
-        _exit(Refused);
+    const std::string &name = chosen();
+    if (name.rfind("thread:", 0) == 0) {
+        int result = -1;
+        std::thread([&result, &name] { result = attempt(name.substr(7)); }).join();
+        _exit(result);
     }
-    if (is("fork"))
-        _exit(syscall(SYS_fork) >= 0 ? GotThrough : Refused);
-    if (is("clone-process")) // a clone without CLONE_THREAD is a new process
-        _exit(syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0) >= 0 ? GotThrough : Refused);
+    if (const int result = attempt(name); result >= 0)
+        _exit(result);
     if (is("crash"))
         *static_cast<volatile int *>(nullptr) = 1;
     if (is("garbage")) {
-        const char junk[] = "LMDR\x01\0\0\0\0\0\0\0 lots of nonsense";
+        const char junk[] = "LMDR\x02\0\0\0\0\0\0\0 lots of nonsense";
         (void)!write(STDOUT_FILENO, junk, sizeof junk);
         _exit(0);
     }

@@ -37,9 +37,13 @@ LoadedPicture notAPicture(const QString &source, const QImageReader &reader)
                                .arg(PictureLoader::reason(LoadedPicture::Problem::NotAPicture), reader.errorString()));
 }
 
-LoadedPicture read(QImageReader &reader, const QString &source, QSize needed)
+// 'formatNamed': the reader was given the one format it may use.
+LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bool formatNamed = false)
 {
-    reader.setDecideFormatFromContent(true);
+    if (formatNamed)
+        reader.setAutoDetectImageFormat(false); // that format's decoder and no other
+    else
+        reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
 
     const QSize full = reader.size();
@@ -85,6 +89,10 @@ QString PictureLoader::reason(LoadedPicture::Problem problem)
         return QStringLiteral("画像が大きすぎます（2 億画素まで）");
     case LoadedPicture::Problem::NotAPicture:
         return QStringLiteral("画像として読み込めません");
+    case LoadedPicture::Problem::Unsupported:
+        return QStringLiteral("対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）");
+    case LoadedPicture::Problem::NoRoom:
+        return QStringLiteral("この画像を読み込むだけのメモリーがありません");
     case LoadedPicture::Problem::None:
         break;
     }
@@ -126,10 +134,10 @@ LoadedPicture PictureLoader::load(const QString &path, QSize needed)
     return read(reader, path, needed);
 }
 
-LoadedPicture PictureLoader::load(QIODevice *device, QSize needed)
+LoadedPicture PictureLoader::load(QIODevice *device, QSize needed, const QByteArray &format)
 {
-    QImageReader reader(device);
-    return read(reader, QString(), needed);
+    QImageReader reader(device, format);
+    return read(reader, QString(), needed, !format.isEmpty());
 }
 
 } // namespace platform

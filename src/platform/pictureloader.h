@@ -11,7 +11,7 @@ namespace platform {
 struct LoadedPicture
 {
     // Why a picture did not load, where the reason matters to someone other than a reader.
-    enum class Problem { None, NotAPicture, TooSmall, TooLarge };
+    enum class Problem { None, NotAPicture, TooSmall, TooLarge, Unsupported, NoRoom };
 
     QImage picture;
     QString error; // empty when the picture loaded
@@ -37,8 +37,9 @@ public:
     // decoders that can scale while decoding (JPEG, PNG) are asked for no more than that.
     // An empty 'needed' decodes at full size.
     static LoadedPicture load(const QString &path, QSize needed = QSize());
-    // The same for a picture already opened by someone else; the format comes from the content.
-    static LoadedPicture load(QIODevice *device, QSize needed = QSize());
+    // The same for a picture already opened by someone else; the format comes from the content,
+    // or is 'format' alone when one is named.
+    static LoadedPicture load(QIODevice *device, QSize needed = QSize(), const QByteArray &format = QByteArray());
 
     // The largest picture that load() hands on for 'needed'.
     static QSize largestResult(QSize needed);

@@ -4,12 +4,20 @@
 #include "fixturepictures.h"
 
 #include <QImageWriter>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using decoder::DecodeProcess;
 
@@ -19,16 +27,33 @@ const QString Helper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode");
 const QString MisbehavingHelper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks");
 const QSize Needed(284, 189);
 
-// The helper with a test hook chosen, for as long as the object lives.
-struct Misbehaviour
+// The test build of the helper, made to misbehave in the way 'hook' names.
+struct Misbehaving : DecodeProcess
 {
-    explicit Misbehaviour(const char *hook) { qputenv("LUMINATA_DECODE_TEST", hook); }
-    ~Misbehaviour() { qunsetenv("LUMINATA_DECODE_TEST"); }
+    explicit Misbehaving(const QByteArray &hook) : DecodeProcess(MisbehavingHelper, {QString::fromLatin1(hook)}) {}
 };
 
 bool endedBySandbox(int status)
 {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
+}
+
+bool exitedWith(int status, int code)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// Waits up to 'limit' for the child 'pid' to end; its wait status, or -1 if it still runs.
+int waitFor(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    do {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return -1;
 }
 
 } // namespace
@@ -40,9 +65,17 @@ class TestDecodeProcess : public QObject
 private slots:
     void decodesToTheCoveringSize_data();
     void decodesToTheCoveringSize();
+    void onlyOfferedFormatsAreDecoded_data();
+    void onlyOfferedFormatsAreDecoded();
     void lockDownHolds_data();
     void lockDownHolds();
     void onlyItsOwnDescriptorsAreOpen();
+    void noEnvironmentAndNoTerminal();
+    void withoutTheFilterNothingIsDecoded();
+    void aPictureTooLargeForTheMemoryIsRefused();
+    void withoutNamespacesDecodingStillWorks();
+    void theHelperDiesWithTheGame();
+    void aHelperWhoseGameIsGoneEndsAtOnce();
     void misbehavingHelpersFailTheLoad_data();
     void misbehavingHelpersFailTheLoad();
     void aSlowPictureIsCutOffAtTheBudget();
@@ -60,7 +93,7 @@ void TestDecodeProcess::decodesToTheCoveringSize_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::newRow("small png, as it is") << goodPicture() << QSize(90, 60);
-    for (const char *format : {"WEBP", "TIFF", "ICO"}) {
+    for (const char *format : {"WEBP", "TIFF"}) {
         const QString name = QStringLiteral("p.") + QString::fromLatin1(format).toLower();
         QTest::newRow(format) << dir_.write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90);
     }
@@ -97,39 +130,170 @@ void TestDecodeProcess::decodesToTheCoveringSize()
     }
 }
 
+void TestDecodeProcess::onlyOfferedFormatsAreDecoded_data()
+{
+    QTest::addColumn<QString>("path");
+    // Qt reads all of these, but the game offers none of them: refused before a decoder sees
+    // them, whatever the name says.
+    const QImage nine = fixtures::nineColours(30, 30);
+    QTest::newRow("xpm named .jpg") << dir_.write("xpm.jpg", fixtures::encoded(nine, "XPM"));
+    QTest::newRow("xbm named .bmp") << dir_.write("xbm.bmp", fixtures::encoded(nine, "XBM"));
+    QTest::newRow("pbm named .gif") << dir_.write("pbm.gif", fixtures::encoded(nine, "PBM"));
+    QTest::newRow("ico") << dir_.write("p.ico", fixtures::encoded(nine, "ICO"));
+}
+
+void TestDecodeProcess::onlyOfferedFormatsAreDecoded()
+{
+    QFETCH(QString, path);
+    QVERIFY(QFileInfo(path).size() > 0);
+    DecodeProcess process(Helper);
+    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains("対応していない形式です"), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0);
+}
+
 void TestDecodeProcess::lockDownHolds_data()
 {
     QTest::addColumn<QByteArray>("attempt");
-    QTest::newRow("open a file") << QByteArray("open");
-    QTest::newRow("make a socket") << QByteArray("socket");
-    QTest::newRow("start a program") << QByteArray("exec");
-    QTest::newRow("fork a process") << QByteArray("fork");
-    QTest::newRow("clone a process") << QByteArray("clone-process");
+    const QList<QPair<const char *, QByteArray>> attempts = {
+        {"open a file", "open"},
+        {"stat a path", "stat"},
+        {"make a socket", "socket"},
+        {"start a program", "exec"},
+        {"fork a process", "fork"},
+        {"clone a process", "clone-process"},
+        {"start 1000 threads", "threads"},
+    };
+    for (const auto &[what, hook] : attempts) {
+        QTest::addRow("%s", what) << hook;
+        QTest::addRow("%s, from a thread", what) << "thread:" + hook;
+    }
 }
 
 void TestDecodeProcess::lockDownHolds()
 {
     QFETCH(QByteArray, attempt);
-    const Misbehaviour hook(attempt.constData());
-    DecodeProcess process(MisbehavingHelper);
+    Misbehaving process(attempt);
     QVERIFY(!process.decode(goodPicture(), Needed).ok());
     const int status = process.lastExitStatus();
     qInfo("%s: %s", attempt.constData(),
           endedBySandbox(status) ? "ended by the filter" : qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
     // Refused (exit 42) or ended by the filter; 99 would mean the attempt got through.
-    QVERIFY2((WIFEXITED(status) && WEXITSTATUS(status) == 42) || endedBySandbox(status),
+    QVERIFY2(exitedWith(status, 42) || endedBySandbox(status),
              qPrintable(QStringLiteral("status %1").arg(status, 0, 16)));
 }
 
 void TestDecodeProcess::onlyItsOwnDescriptorsAreOpen()
 {
-    const Misbehaviour hook("descriptors");
     QFile stray(goodPicture()); // an open file of the game's that must not reach the helper
     QVERIFY(stray.open(QIODevice::ReadOnly));
-    DecodeProcess process(MisbehavingHelper);
+    Misbehaving process("descriptors");
     QVERIFY(!process.decode(goodPicture(), Needed).ok());
-    QVERIFY(WIFEXITED(process.lastExitStatus()));
-    QCOMPARE(WEXITSTATUS(process.lastExitStatus()), 43); // 98: a stray descriptor
+    QVERIFY(exitedWith(process.lastExitStatus(), 43)); // 98: a stray descriptor
+}
+
+void TestDecodeProcess::noEnvironmentAndNoTerminal()
+{
+    qputenv("LUMINATA_SECRET_TOKEN", "do not pass on");
+    // From inside: no variable at all, and neither standard input nor error is a terminal.
+    Misbehaving inside("environment");
+    QVERIFY(!inside.decode(goodPicture(), Needed).ok());
+    QVERIFY2(exitedWith(inside.lastExitStatus(), 43), qPrintable(QString::number(inside.lastExitStatus(), 16)));
+    // From outside, on the real helper while it waits for a picture.
+    DecodeProcess process(Helper);
+    process.prepare();
+    const QString proc = QStringLiteral("/proc/%1/").arg(process.helperProcess());
+    QFile environment(proc + "environ");
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    QCOMPARE(environment.readAll(), QByteArray());
+    const QString error = QFileInfo(proc + "fd/2").symLinkTarget();
+    QVERIFY2(error.contains("pipe:"), qPrintable(error));
+    qunsetenv("LUMINATA_SECRET_TOKEN");
+}
+
+void TestDecodeProcess::withoutTheFilterNothingIsDecoded()
+{
+    Misbehaving process("no-seccomp");
+    const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains("安全に読み込めません"), qPrintable(loaded.error));
+    // The helper's own words about the step that failed come along on one line.
+    QVERIFY2(loaded.error.contains("読み込み用プロセスの報告") && !loaded.error.contains('\n'), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0);
+}
+
+void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
+{
+    // A BMP decodes at full size: 6000 x 4000 takes 192 MB; the helper believes it has 32 MB.
+    QVERIFY(fixtures::nineColours(6000, 4000).save(dir_.filePath("big.bmp"), "BMP"));
+    Misbehaving process("little-memory");
+    const platform::LoadedPicture loaded = process.decode(dir_.filePath("big.bmp"), Needed);
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.error.contains("メモリーがありません"), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0);
+}
+
+void TestDecodeProcess::withoutNamespacesDecodingStillWorks()
+{
+    // Where user namespaces are not allowed the helper keeps its filter and limits.
+    Misbehaving process("no-namespaces");
+    const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(loaded.picture.size(), QSize(90, 60));
+}
+
+void TestDecodeProcess::theHelperDiesWithTheGame()
+{
+    // This test takes in the game's orphans, so it can see how the helper ended.
+    QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // A stand-in game: a shell that starts the helper, says its process id, and waits. The
+    // helper's standard input is a socket this test holds, so only the game's death can end it.
+    int sockets[2];
+    QCOMPARE(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    int said[2];
+    QCOMPARE(pipe2(said, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, said[1], STDOUT_FILENO);
+    const QByteArray helper = Helper.toLocal8Bit();
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                    const_cast<char *>(R"("$0" $$ <&3 3<&- & echo $!; exec sleep 60)"),
+                    const_cast<char *>(helper.constData()), nullptr};
+    pid_t game = -1;
+    QCOMPARE(posix_spawn(&game, "/bin/sh", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(sockets[1]);
+    close(said[1]);
+    char line[32]{};
+    QVERIFY(read(said[0], line, sizeof line - 1) > 0);
+    close(said[0]);
+    const pid_t helperPid = pid_t(QByteArray(line).trimmed().toInt());
+    QVERIFY(helperPid > 0);
+    QTest::qWait(300); // the helper is up and waits for its picture
+    QCOMPARE(waitFor(helperPid, std::chrono::milliseconds(0)), -1);
+
+    kill(game, SIGKILL);
+    QVERIFY(waitFor(game, std::chrono::seconds(5)) != -1);
+    const int status = waitFor(helperPid, std::chrono::seconds(1));
+    close(sockets[0]);
+    if (status == -1)
+        kill(helperPid, SIGKILL), waitpid(helperPid, nullptr, 0);
+    QVERIFY2(status != -1, "the helper outlived its game by more than a second");
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
+}
+
+void TestDecodeProcess::aHelperWhoseGameIsGoneEndsAtOnce()
+{
+    // Named a parent that is not its own, it waits for no request.
+    QProcess helper;
+    helper.start(Helper, {QString::number(getpid() + 1)});
+    QVERIFY(helper.waitForStarted());
+    QVERIFY(helper.waitForFinished(2000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
 }
 
 void TestDecodeProcess::misbehavingHelpersFailTheLoad_data()
@@ -146,8 +310,7 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
     QFETCH(QByteArray, hook);
     QFETCH(QString, reason);
     {
-        const Misbehaviour misbehaviour(hook.constData());
-        DecodeProcess process(MisbehavingHelper);
+        Misbehaving process(hook);
         const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
         QVERIFY(!loaded.ok());
         QVERIFY2(loaded.error.contains(QRegularExpression(reason)), qPrintable(loaded.error));

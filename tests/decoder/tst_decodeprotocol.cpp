@@ -84,7 +84,7 @@ void TestDecodeProtocol::malformedRepliesAreRefused_data()
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("truncated header") << good.left(ReplyHeaderSize - 1);
     QTest::newRow("wrong magic") << header(0, 4, 3, 16, 1, 48, "LMDX") + opaquePixels(12);
-    QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", 2) + opaquePixels(12);
+    QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", decoder::ProtocolVersion + 1) + opaquePixels(12);
     QTest::newRow("unknown status") << header(9, 0, 0, 0, 0, 0);
     QTest::newRow("refusal with data") << header(1, 4, 3, 16, 1, 48) + opaquePixels(12);
     QTest::newRow("zero width") << header(0, 0, 3, 0, 1, 0);

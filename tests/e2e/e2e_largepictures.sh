@@ -9,7 +9,7 @@ trap 'cleanup_app; rm -rf "$pictures"' EXIT
 "$MAKEPICTURES" nine 8000 6000 "$pictures/large.bmp"
 "$MAKEPICTURES" slowjpeg "$pictures/slow.jpg" 20000
 
-helper_running() { pgrep -f '/luminata-decode$' >/dev/null; }
+helper_running() { [ -n "$(app_helpers)" ]; }
 
 start_app
 for picture in deep.png large.bmp; do

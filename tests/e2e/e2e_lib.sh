@@ -14,6 +14,21 @@ fail() {
     exit 1
 }
 
+# The program's own decoding helpers (children of the started program, never found by name
+# across the machine: another copy may run beside it), one process id a line; with $1, only
+# those whose program is that file.
+app_helpers() {
+    local child exe
+    [ -n "$app_pid" ] || return 0
+    for child in $(pgrep -P "$app_pid" || true); do
+        exe=$(readlink "/proc/$child/exe" 2>/dev/null) || continue
+        case "$exe" in
+        */luminata-decode) [ -z "${1:-}" ] || [ "$exe" = "$1" ] && echo "$child" ;;
+        esac
+    done
+    return 0
+}
+
 # Starts the program (or $1, with the arguments that follow) and waits for its main window;
 # sets WID.
 start_app() {

@@ -29,7 +29,7 @@ cd /
 start_app "$prefix/bin/luminata"
 send_key ctrl+l
 timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
-pgrep -f "^$folder/luminata-decode$" >/dev/null || fail "the installed decoder is not the one at work"
+[ -n "$(app_helpers "$folder/luminata-decode")" ] || fail "the installed decoder is not the one at work"
 xdotool key Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 open_and_type "$pictures/photo.png"

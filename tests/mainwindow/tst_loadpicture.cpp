@@ -214,14 +214,14 @@ void TestLoadPicture::misbehavingHelperChangesNothing()
 {
     QFETCH(QByteArray, hook);
     LoadFixture f;
-    f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"));
+    f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"),
+                                       {QString::fromLatin1(hook)});
     const QString good = dir_.write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG"));
     f.scramble();
     const Snapshot before(f);
-    qputenv("LUMINATA_DECODE_TEST", hook);
     f.chooser->answers = {good};
     f.form->LoadPictureCommand();
-    qunsetenv("LUMINATA_DECODE_TEST");
+    f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"));
     QVERIFY(Snapshot(f) == before);
     // The game goes on: the next load works.
     f.chooser->answers = {good};

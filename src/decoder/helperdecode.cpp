@@ -1,0 +1,150 @@
+#include "helperdecode.h"
+
+#include "phoneformats.h"
+
+#include <QFile>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace decoder::helper {
+
+namespace {
+
+using platform::LoadedPicture;
+using platform::PictureLoader;
+
+// Files of the formats read whole into memory are refused past this; a 200-megapixel HEIF or
+// JPEG XL is far smaller.
+constexpr qint64 LargestWholeFile = 1LL << 30;
+// Qt's own allocation limit never goes above what a 200-megapixel picture at 16 bits a
+// channel takes.
+constexpr std::uint64_t LargestQtAllocation = 1600ULL << 20;
+
+LoadedPicture refused(LoadedPicture::Problem problem)
+{
+    return {QImage(), PictureLoader::reason(problem), problem};
+}
+
+bool startsWith(const QByteArray &head, const char *magic, int length, int at = 0)
+{
+    return head.size() >= at + length && std::memcmp(head.constData() + at, magic, size_t(length)) == 0;
+}
+
+// Reads 'count' bytes from 'offset'; fewer at the end of the file, none on an error.
+QByteArray readAt(int fd, qint64 offset, qint64 count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t part = pread(fd, bytes.data() + got, size_t(count - got), off_t(offset + got));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return QByteArray();
+        if (part == 0)
+            break;
+        got += part;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+const char *qtFormat(Kind kind)
+{
+    switch (kind) {
+    case Kind::Bmp:
+        return "bmp";
+    case Kind::Jpeg:
+        return "jpeg";
+    case Kind::Gif:
+        return "gif";
+    case Kind::Png:
+        return "png";
+    case Kind::Tiff:
+        return "tiff";
+    case Kind::WebP:
+        return "webp";
+    case Kind::Unsupported:
+    case Kind::Heif:
+    case Kind::JpegXl:
+        break;
+    }
+    return nullptr;
+}
+
+LoadedPicture decodeWithQt(int fd, const char *format, QSize needed, std::uint64_t room)
+{
+    QImageReader::setAllocationLimit(int(std::min(room / 2, LargestQtAllocation) >> 20));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return refused(LoadedPicture::Problem::NotAPicture);
+    QSize full;
+    {
+        QImageReader probe(&file, format);
+        probe.setAutoDetectImageFormat(false);
+        full = probe.size();
+    }
+    if (!file.seek(0))
+        return refused(LoadedPicture::Problem::NotAPicture);
+    LoadedPicture decoded = PictureLoader::load(&file, needed, format);
+    // Qt refuses what is over its allocation limit like any broken file; say why instead.
+    if (!decoded.ok() && decoded.problem == LoadedPicture::Problem::NotAPicture && full.isValid()
+        && bytesToDecode(full.width(), full.height()) > room)
+        return refused(LoadedPicture::Problem::NoRoom);
+    return decoded;
+}
+
+} // namespace
+
+Kind recognise(const QByteArray &head)
+{
+    if (startsWith(head, "\x89PNG\r\n\x1a\n", 8))
+        return Kind::Png;
+    if (startsWith(head, "\xff\xd8\xff", 3))
+        return Kind::Jpeg;
+    if (startsWith(head, "GIF87a", 6) || startsWith(head, "GIF89a", 6))
+        return Kind::Gif;
+    if (startsWith(head, "BM", 2))
+        return Kind::Bmp;
+    if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4))
+        return Kind::Tiff;
+    if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8))
+        return Kind::WebP;
+    switch (phoneformats::recognise(head)) {
+    case phoneformats::Format::Heif:
+        return Kind::Heif;
+    case phoneformats::Format::JpegXl:
+        return Kind::JpegXl;
+    case phoneformats::Format::Other:
+        break;
+    }
+    return Kind::Unsupported;
+}
+
+LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room)
+{
+    try {
+        const Kind kind = recognise(readAt(fd, 0, HeadSize));
+        if (kind == Kind::Unsupported)
+            return refused(LoadedPicture::Problem::Unsupported);
+        if (const char *format = qtFormat(kind))
+            return decodeWithQt(fd, format, needed, room);
+
+        struct stat info{};
+        if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
+            return refused(LoadedPicture::Problem::TooLarge);
+        const auto format = kind == Kind::Heif ? phoneformats::Format::Heif : phoneformats::Format::JpegXl;
+        return phoneformats::decode(format, readAt(fd, 0, info.st_size), needed, room);
+    } catch (const std::bad_alloc &) {
+        return refused(LoadedPicture::Problem::NoRoom);
+    }
+}
+
+} // namespace decoder::helper

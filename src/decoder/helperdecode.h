@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/pictureloader.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <cstdint>
+
+// What the decoding helper does with a picture once it is locked down: tell the format from
+// the content, refuse every format the game does not offer, decode the rest at the size the
+// screen needs within the memory it was given.
+namespace decoder::helper {
+
+enum class Kind { Unsupported, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heif, JpegXl };
+
+// How many leading bytes recognise() wants.
+inline constexpr int HeadSize = 64;
+
+// Known from the content alone; a name proves nothing.
+Kind recognise(const QByteArray &head);
+
+// The bytes a picture of this size may take while it decodes: the picture and one working
+// copy, at up to 4 bytes a pixel.
+inline std::uint64_t bytesToDecode(qint64 width, qint64 height)
+{
+    return std::uint64_t(width) * std::uint64_t(height) * 8;
+}
+
+// Decodes the regular file open on 'fd' into at most PictureLoader::largestResult(needed),
+// with at most 'room' bytes of memory for it. Reads from 'fd' without moving its offset.
+platform::LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room);
+
+} // namespace decoder::helper
