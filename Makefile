@@ -26,7 +26,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1 \
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@echo "== Fuzzing picture loading and the decoder's replies, 60 seconds each =="
+	@echo "== Fuzzing picture loading, the helper's decode routine and the decoder's replies, 60 seconds each =="
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 	@echo "== The same suite under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer =="
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLUMINATA_SANITIZE=ON \

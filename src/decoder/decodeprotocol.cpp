@@ -116,8 +116,11 @@ QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal)
     for (int y = 0; y < pixels.height(); ++y) {
         // Pixels travel little-endian whatever the machine, like every other field.
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        // RGB32 leaves the alpha byte undefined (a decoder that stopped early leaves whatever
+        // was in memory); an opaque picture says so in every pixel.
+        const QRgb alpha = opaque ? 0xff000000u : 0u;
         for (int x = 0; x < pixels.width(); ++x)
-            put(out, line[x]);
+            put(out, line[x] | alpha);
     }
     return out;
 }

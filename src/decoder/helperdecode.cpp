@@ -83,7 +83,7 @@ LoadedPicture decodeWithQt(int fd, const char *format, QSize needed, std::uint64
 {
     QImageReader::setAllocationLimit(int(std::min(room / 2, LargestQtAllocation) >> 20));
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
         return refused(LoadedPicture::Problem::NotAPicture);
     QSize full;
     {

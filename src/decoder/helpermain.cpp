@@ -156,7 +156,7 @@ void startPoolThreads()
 [[noreturn]] void lockDownDecodeAndReply(int picture, QSize needed, const decoder::sandbox::Isolation &isolation)
 {
     namespace sandbox = decoder::sandbox;
-    const std::uint64_t inUse = sandbox::addressSpaceInUse();
+    const std::uint64_t inUse = sandbox::addressSpaceLimited() ? sandbox::addressSpaceInUse() : 0;
     std::uint64_t room = sandbox::decodingRoom(sandbox::readMemInfo(), inUse, AddressSpaceCeiling);
 #ifdef LUMINATA_DECODE_TEST_HOOKS
     room = testhooks::room(room);

@@ -324,10 +324,6 @@ Isolation isolate(bool tryNamespaces)
 std::uint64_t decodingRoom(std::string_view meminfo, std::uint64_t inUse, std::uint64_t ceiling)
 {
     constexpr std::uint64_t Margin = 256ULL << 20;
-#ifdef LUMINATA_UNDER_ASAN
-    // The shadow memory makes the address space in use meaningless; the machine's memory counts.
-    inUse = 0;
-#endif
     const std::uint64_t left = ceiling > inUse ? ceiling - inUse : 0;
     const long long available = fieldOf(meminfo, "MemAvailable:");
     const long long swapFree = fieldOf(meminfo, "SwapFree:");
@@ -338,6 +334,15 @@ std::uint64_t decodingRoom(std::string_view meminfo, std::uint64_t inUse, std::u
                                 + std::uint64_t(std::clamp(swapFree, 0LL, 1LL << 40))) * 1024;
     const std::uint64_t room = free > Margin ? (free - Margin) / 5 * 4 : 0;
     return std::min(left, room);
+}
+
+bool addressSpaceLimited()
+{
+#ifdef LUMINATA_UNDER_ASAN
+    return false;
+#else
+    return true;
+#endif
 }
 
 std::uint64_t addressSpaceInUse()

@@ -56,6 +56,11 @@ void TestDecodeProtocol::picturesSurviveTheTrip_data()
     QTest::newRow("see-through") << clear;
     QTest::newRow("largest allowed") << fixtures::nineColours(Largest.width(), Largest.height());
     QTest::newRow("other format, converted") << fixtures::nineColours(12, 9).convertToFormat(QImage::Format_RGB888);
+    // What a decoder that stopped early leaves: RGB32 whose unused alpha byte is not 0xff.
+    QImage partial = fixtures::nineColours(8, 6);
+    for (int y = 0; y < partial.height(); ++y)
+        reinterpret_cast<QRgb *>(partial.scanLine(y))[y] &= 0x00ffffffu;
+    QTest::newRow("opaque, stray alpha bytes") << partial;
 }
 
 void TestDecodeProtocol::picturesSurviveTheTrip()
@@ -67,6 +72,10 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
     QCOMPARE(parsed.picture.hasAlphaChannel(), picture.hasAlphaChannel());
     const QImage expected = picture.convertToFormat(parsed.picture.format());
     QCOMPARE(parsed.picture, expected);
+    if (!picture.hasAlphaChannel()) {
+        for (int y = 0; y < parsed.picture.height(); ++y)
+            QCOMPARE(qAlpha(parsed.picture.pixel(y % parsed.picture.width(), y)), 255);
+    }
 }
 
 void TestDecodeProtocol::refusalsCarryTheirReason()

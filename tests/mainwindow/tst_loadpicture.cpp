@@ -135,25 +135,34 @@ void TestLoadPicture::loadsOnAScrambledBoard()
 void TestLoadPicture::badFilesChangeNothing_data()
 {
     QTest::addColumn<QString>("path");
-    for (const auto &[name, bytes] : fixtures::badFiles()) {
-        // Damaged files that still decode to a whole picture are loaded: not what this checks.
-        if (!platform::PictureLoader::load(dir_.write(name, bytes)).ok())
-            QTest::newRow(qPrintable(name)) << dir_.write(name, bytes);
-    }
-    QTest::newRow("missing") << dir_.filePath("missing.bmp");
-    QTest::newRow("folder") << dir_.path();
+    QTest::addColumn<bool>("loads");
+    // Damaged files whose decoder still gives a whole picture (the missing part filled in);
+    // every other bad file must be refused, and one that starts to load is a regression.
+    const QSet<QString> decodeAnyway = {"truncated.bmp", "truncated.gif", "corrupt.gif"};
+    for (const auto &[name, bytes] : fixtures::badFiles())
+        QTest::newRow(qPrintable(name)) << dir_.write(name, bytes) << decodeAnyway.contains(name);
+    QTest::newRow("missing") << dir_.filePath("missing.bmp") << false;
+    QTest::newRow("folder") << dir_.path() << false;
 }
 
 void TestLoadPicture::badFilesChangeNothing()
 {
     QFETCH(QString, path);
+    QFETCH(bool, loads);
     LoadFixture f;
     f.scramble();
     const Snapshot before(f);
     f.chooser->answers = {path};
     f.form->LoadPictureCommand();
     QCOMPARE(f.chooser->shown, 1);
-    QVERIFY(Snapshot(f) == before);
+    if (loads) {
+        QVERIFY2(f.form->decodeProcess().lastFailure().isEmpty(), qPrintable(f.form->decodeProcess().lastFailure()));
+        QVERIFY(f.form->model().isSolved());
+        QVERIFY(Snapshot(f).preview != before.preview);
+    } else {
+        QVERIFY(!f.form->decodeProcess().lastFailure().isEmpty());
+        QVERIFY(Snapshot(f) == before);
+    }
 }
 
 void TestLoadPicture::cancelChangesNothing()

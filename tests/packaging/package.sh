@@ -38,6 +38,17 @@ grep -q '^E:' <<<"$report" && fail "lintian reports errors"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Both programs carry Debian's hardening: full RELRO bound at start, PIE, the stack protector
+# and the checked buffer functions of _FORTIFY_SOURCE.
+for program in "$root/usr/lib/luminata/luminata" "$root/usr/lib/luminata/luminata-decode"; do
+    name=$(basename "$program")
+    readelf -lW "$program" | grep -q GNU_RELRO || fail "$name: no RELRO"
+    readelf -dW "$program" | grep -qE 'FLAGS.*BIND_NOW' || fail "$name: not bound at start (partial RELRO)"
+    readelf -dW "$program" | grep -qE 'FLAGS_1.*PIE' || fail "$name: not position-independent"
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector"
+    grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "$name: no fortified functions"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/jp.luminata.Luminata.metainfo.xml" || fail "metainfo"
 desktop-file-validate "$root/usr/share/applications/jp.luminata.Luminata.desktop" || fail "desktop entry"
 grep -qx 'Exec=luminata %f' "$root/usr/share/applications/jp.luminata.Luminata.desktop" || fail "no Exec=luminata %f"

@@ -1,0 +1,54 @@
+// Arbitrary bytes through the decoding helper's own routine, in this process and without the
+// lock-down: telling the format, choosing the decoder, the size checks, turning and shrinking.
+// Thousands of inputs a second, where the whole load manages a few dozen.
+#include "decoder/helperdecode.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+const QSize Needed(284, 190);
+// What the helper has on a machine with memory to spare.
+constexpr std::uint64_t Room = 3ULL << 30;
+
+int pictureFile = -1;
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
+    // The helper reads its picture from a descriptor; so does this, from memory.
+    pictureFile = memfd_create("picture", MFD_CLOEXEC);
+    check(pictureFile >= 0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    check(ftruncate(pictureFile, 0) == 0);
+    check(pwrite(pictureFile, data, size, 0) == ssize_t(size));
+    const platform::LoadedPicture decoded = decoder::helper::decodePicture(pictureFile, Needed, Room);
+    if (!decoded.ok()) {
+        check(decoded.picture.isNull());
+        return 0;
+    }
+    // A picture handed on is whole, at least 3 x 3, and no larger than the screen allows.
+    const QSize largest = platform::PictureLoader::largestResult(Needed);
+    check(!decoded.picture.isNull());
+    check(decoded.picture.width() >= 3 && decoded.picture.height() >= 3);
+    check(decoded.picture.width() <= largest.width() && decoded.picture.height() <= largest.height());
+    return 0;
+}
