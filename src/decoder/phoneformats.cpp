@@ -76,6 +76,10 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t ro
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    // The coded stream may hold another size than the header promised: check what came out.
+    const LoadedPicture decodedSize = checkSize(width, height, room);
+    if (!decodedSize.ok())
+        return decodedSize;
     const int channels = alpha ? 4 : 3;
     if (!pixels || width < 1 || height < 1 || stride < width * channels
         || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)

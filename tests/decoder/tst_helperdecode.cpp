@@ -5,6 +5,7 @@
 #include "fixturepictures.h"
 #include "badfiles.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <sys/mman.h>
@@ -41,6 +42,8 @@ private slots:
     void decodingRoom_data();
     void decodingRoom();
     void roomDecidesWhatDecodes();
+    void keptFuzzInputsGiveAWholePictureOrARefusal_data();
+    void keptFuzzInputsGiveAWholePictureOrARefusal();
 };
 
 void TestHelperDecode::recognise_data()
@@ -123,6 +126,33 @@ void TestHelperDecode::roomDecidesWhatDecodes()
     QVERIFY2(roomy.ok(), qPrintable(roomy.error));
     QCOMPARE(roomy.picture.size(), QSize(284, 213));
     close(fd);
+}
+
+void TestHelperDecode::keptFuzzInputsGiveAWholePictureOrARefusal_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(LUMINATA_SOURCE_DIR "/tests/fuzz/regressions"));
+    for (const QString &name : dir.entryList(QDir::Files))
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TestHelperDecode::keptFuzzInputsGiveAWholePictureOrARefusal()
+{
+    // What the in-process fuzzer checks: a picture handed on is at least 3 x 3 and within
+    // what the screen allows; a refusal carries a reason and no picture.
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QSize needed(284, 190);
+    const platform::LoadedPicture decoded = decoder::helper::decodePicture(file.handle(), needed, 256 * MiB);
+    if (!decoded.ok()) {
+        QVERIFY(decoded.picture.isNull());
+        return;
+    }
+    const QSize largest = platform::PictureLoader::largestResult(needed);
+    QVERIFY2(decoded.picture.width() >= 3 && decoded.picture.height() >= 3
+                 && decoded.picture.width() <= largest.width() && decoded.picture.height() <= largest.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(decoded.picture.width()).arg(decoded.picture.height())));
 }
 
 QTEST_GUILESS_MAIN(TestHelperDecode)

@@ -14,8 +14,10 @@
 namespace {
 
 const QSize Needed(284, 190);
-// What the helper has on a machine with memory to spare.
-constexpr std::uint64_t Room = 3ULL << 30;
+// Room for any picture of a few thousand pixels a side: the fuzzer's inputs claim far larger
+// ones, which are refused from their headers (as the helper refuses them on a small machine)
+// rather than decoded for seconds each.
+constexpr std::uint64_t Room = 256ULL << 20;
 
 int pictureFile = -1;
 
