@@ -75,14 +75,14 @@ int main(int argc, char **argv)
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)
             return 1;
-        const double ms = (mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
+        const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
     } else if (mode == "--read") {
         QImageReader::setAllocationLimit(1024);
         before = procStatusKilobytes("VmHWM");
         timer.start();
         const QImage image = QImageReader(path).read();
-        const double ms = timer.nsecsElapsed() / 1e6;
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (image.isNull())
             return 1;
         std::printf("%.3f %ld 0\n", ms, procStatusKilobytes("VmHWM") - before);

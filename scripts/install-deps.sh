@@ -1,29 +1,65 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, run and test.
-# Does nothing when every package is already present.
+# Installs the Debian packages the project needs, in two sets:
+#   play  what building, playing and packaging need (make run, make build, make package)
+#   test  what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
+# Usage: install-deps.sh [--dry-run] play|test
+#   'test' installs both sets. --dry-run prints the chosen sets, one "set: package" a line,
+#   and installs nothing. Does nothing when every package is already present.
 set -euo pipefail
 
-packages=(
+play=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins
-    fonts-ipafont-gothic
+    libseccomp-dev libheif-dev libjxl-dev
+    # At run time: Qt's picture formats, its translations, its X11 platform plugin, the face.
+    qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins fonts-ipafont-gothic
+    # cpack's Debian generator reads library dependencies with dpkg-shlibdeps.
+    dpkg-dev
+)
+
+test=(
+    # A real X server and window manager, real input, screenshots.
+    xvfb openbox xdotool x11-utils imagemagick python3
+    # Photo fixtures and the bare decodes the benchmarks compare with.
+    libjpeg-turbo-progs libheif-examples libavif-bin libjxl-tools
+    # The package and its entries checked.
+    desktop-file-utils appstream lintian
+    # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers) and libFuzzer.
     libbenchmark-dev
-    xvfb xdotool x11-utils x11-xserver-utils openbox imagemagick
-    libxcb1-dev libx11-dev libseccomp-dev
-    libjpeg-turbo-progs python3
-    libheif-dev libjxl-dev libheif-examples libavif-bin libjxl-tools
-    desktop-file-utils appstream lintian dpkg-dev
     clang libclang-rt-14-dev
 )
 
-missing=()
-for pkg in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$pkg")
-    fi
-done
+dry_run=0
+if [ "${1:-}" = "--dry-run" ]; then
+    dry_run=1
+    shift
+fi
+case "${1:-}" in
+play) sets=(play) ;;
+test) sets=(play test) ;;
+*)
+    echo "usage: $0 [--dry-run] play|test" >&2
+    exit 2
+    ;;
+esac
 
+wanted=()
+for set in "${sets[@]}"; do
+    declare -n list=$set
+    for pkg in "${list[@]}"; do
+        [ "$dry_run" = 1 ] && echo "$set: $pkg"
+        wanted+=("$pkg")
+    done
+    unset -n list
+done
+[ "$dry_run" = 1 ] && exit 0
+
+# One question to dpkg for all of them: this runs before every build.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}')
+missing=()
+for pkg in "${wanted[@]}"; do
+    grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
+done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
@@ -31,8 +67,10 @@ fi
 echo "Installing missing packages: ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
+    echo "(apt needs the administrator's password for that)"
     sudo=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt run (an update in the background) holds the lock for a while: wait for it.
+apt_options=(-o DPkg::Lock::Timeout=600)
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"

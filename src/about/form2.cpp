@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "platform/units.h"
+#include "platform/version.h"
 #include "programicon.h"
 
 #include <QKeyEvent>
@@ -19,7 +20,7 @@ const QString Form2::Caption = QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報");
 
 namespace {
 
-const QString TitleLine = QStringLiteral("ルミナータ Ver 1.00");
+const QString TitleLine = QStringLiteral("ルミナータ Ver ") + QLatin1String(platform::ProgramVersion);
 const QString CopyrightLine = QStringLiteral("(C) 2026 ルミナータ");
 const QString UrlLine = QStringLiteral("U  R  L    (なし)");
 const QString MailLine = QStringLiteral("E-MALE   (なし)");

@@ -336,7 +336,7 @@ platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize nee
     case Wait::Cancelled:
         return failure(QStringLiteral("読み込みを中止しました"));
     case Wait::OutOfTime:
-        return failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(budget_.count() / 1000.0));
+        return failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(budget_.count()) / 1000.0));
     case Wait::TooLong:
         return failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
     case Wait::Done:

@@ -119,7 +119,7 @@ void closeRange(unsigned first, unsigned last)
     // Kernels before 5.9: one by one, up to the descriptor limit.
     rlimit open{};
     getrlimit(RLIMIT_NOFILE, &open);
-    const unsigned top = std::min<rlim_t>(last, open.rlim_cur > 65536 ? 65536 : open.rlim_cur);
+    const auto top = unsigned(std::min<rlim_t>(last, open.rlim_cur > 65536 ? 65536 : open.rlim_cur));
     for (unsigned fd = first; fd <= top; ++fd)
         close(int(fd));
 }

@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "platform/version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -51,5 +53,5 @@ QString CommandLine::usage()
 
 QString CommandLine::version()
 {
-    return QStringLiteral("ルミナータ Ver 1.00\n");
+    return QStringLiteral("ルミナータ Ver %1\n").arg(QLatin1String(platform::ProgramVersion));
 }

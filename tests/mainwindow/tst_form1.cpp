@@ -143,7 +143,7 @@ void TestForm1::startUpBuildsTheSolvedBoard()
     const auto &board = f.form->puzzle();
     const int tops[] = {0, 1005, 2010};
     for (int k = 0; k < 8; ++k) {
-        QCOMPARE(board.HomeLeft[k], 1200.0f * (k % 3));
+        QCOMPARE(board.HomeLeft[k], 1200.0f * float(k % 3));
         QCOMPARE(board.HomeTop[k], tops[k / 3]);
         QCOMPARE(f.form->piece(k)->scaleMode(), platform::ScaleMode::Pixels);
         // Box k shows cell k of the picture.

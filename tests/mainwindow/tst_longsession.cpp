@@ -79,11 +79,11 @@ void TestLongSession::thousandsOfRandomSteps()
             f.random.seed = std::uint32_t(step);
             f.form->puzzle().Shuffle(f.random);
         } else if (action < 92) {
-            chooser->answers = {good[pick(good.size())]};
+            chooser->answers = {good[pick(int(good.size()))]};
             f.form->LoadPictureCommand();
             QVERIFY(f.form->model().isSolved());
         } else if (action < 98) {
-            chooser->answers = {bad[pick(bad.size())]};
+            chooser->answers = {bad[pick(int(bad.size()))]};
             f.form->LoadPictureCommand();
         } else {
             f.form->LoadPictureCommand(); // cancelled

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The Debian package: built from the build folder, its control fields, its files, lintian, the
-# software-centre entry and the desktop entry; then unpacked and started with a photo given on
-# the command line (relative, Japanese, with a space), and with a broken one.
+# software-centre entry and the desktop entry, the version in every place that shows it; then
+# unpacked and started with a photo given on the command line (relative, Japanese, with a
+# space), and with a broken one.
+# Usage: package.sh BUILD SOURCE VERSION (the project's version, as CMake has it)
 build=$1
 source_dir=$2
+version=$3
 export APP=$build/luminata SHOTS=$build/screenshots
 source "$source_dir/tests/e2e/e2e_lib.sh"
 work=$(mktemp -d)
 trap 'cleanup_app; rm -rf "$work"' EXIT
 
 cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null || fail "cpack failed"
-deb=$(ls "$work"/out/luminata_1.00_*.deb) || fail "no luminata_1.00_<arch>.deb"
-[ "$(basename "$deb")" = "luminata_1.00_$(dpkg --print-architecture).deb" ] || fail "package named $(basename "$deb")"
+deb=$(ls "$work"/out/luminata_"$version"_*.deb) || fail "no luminata_${version}_<arch>.deb"
+[ "$(basename "$deb")" = "luminata_${version}_$(dpkg --print-architecture).deb" ] || fail "package named $(basename "$deb")"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = luminata ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.00 ] || fail "Version: $(field Version)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
 for needed in libqt6widgets6 libqt6gui6 libseccomp2 libheif1 libjxl0.7 libc6 fonts-ipafont-gothic qt6-image-formats-plugins \
@@ -25,14 +28,17 @@ done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in ./usr/lib/luminata/luminata ./usr/lib/luminata/luminata-decode ./usr/lib/luminata/Test.bmp \
-            ./usr/lib/luminata/kelmo.hlp ./usr/bin/luminata ./usr/share/applications/jp.luminata.Luminata.desktop \
+            ./usr/lib/luminata/kelmo.hlp ./usr/games/luminata ./usr/share/applications/jp.luminata.Luminata.desktop \
             ./usr/share/metainfo/jp.luminata.Luminata.metainfo.xml ./usr/share/man/man6/luminata.6.gz \
             ./usr/share/icons/hicolor/256x256/apps/luminata.png ./usr/share/doc/luminata/copyright; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 grep -q 'testhooks' <<<"$contents" && fail "the package carries the test build of the decoder"
+# The program in one place: Debian's games live in /usr/games, and nothing in /usr/bin.
+grep -q '^\./usr/bin/' <<<"$contents" && fail "the package has /usr/bin: $(grep '^\./usr/bin/' <<<"$contents")"
+[ "$(grep -c '/luminata$' <<<"$contents")" = 2 ] || fail "more than the program and its link: $(grep '/luminata$' <<<"$contents")"
 
-report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges')
+report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true) # nothing at all when clean
 echo "$report"
 grep -q '^E:' <<<"$report" && fail "lintian reports errors"
 
@@ -52,15 +58,25 @@ done
 appstreamcli validate --no-net "$root/usr/share/metainfo/jp.luminata.Luminata.metainfo.xml" || fail "metainfo"
 desktop-file-validate "$root/usr/share/applications/jp.luminata.Luminata.desktop" || fail "desktop entry"
 grep -qx 'Exec=luminata %f' "$root/usr/share/applications/jp.luminata.Luminata.desktop" || fail "no Exec=luminata %f"
+[ "$(readlink "$root/usr/games/luminata")" = ../lib/luminata/luminata ] || fail "/usr/games/luminata is no link to the program"
 
-# Without a display, --version still answers.
-[ "$(env -u DISPLAY "$root/usr/bin/luminata" --version)" = "ルミナータ Ver 1.00" ] || fail "--version"
+# The version, written once in CMake, in every place that shows it: the command line (which
+# works without a display), the software-centre entry, the manual page, the help document and
+# the changelog; tst_form2 checks the version window's line.
+[ "$(env -u DISPLAY "$root/usr/games/luminata" --version)" = "ルミナータ Ver $version" ] || fail "--version"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/jp.luminata.Luminata.metainfo.xml" || fail "metainfo version"
+zcat "$root/usr/share/man/man6/luminata.6.gz" | head -n1 | grep -qF "\"ルミナータ $version\"" || fail "manual page version"
+grep -qF "（Ver $version）" "$root/usr/lib/luminata/kelmo.hlp" || fail "help document version"
+zcat "$root/usr/share/doc/luminata/changelog.gz" | head -n1 | grep -qF "luminata ($version)" || fail "changelog version"
+for file in "$root/usr/share/metainfo/jp.luminata.Luminata.metainfo.xml" "$root/usr/lib/luminata/kelmo.hlp"; do
+    grep -q '@PROJECT_VERSION@' "$file" && fail "$file: the version was not filled in"
+done
 
 # Opened with a photo, as a file manager does, from the photo's folder with a relative name.
 mkdir -p "$work/写真 フォルダー"
 nine_colours "$work/写真 フォルダー" 900x600 "$work/写真 フォルダー/夏の 思い出.png"
 cd "$work/写真 フォルダー"
-start_app "$root/usr/bin/luminata" "夏の 思い出.png"
+start_app "$root/usr/games/luminata" "夏の 思い出.png"
 shot_until package-argument photo_shown package-argument || fail "the photo given on the command line: $mismatch"
 cell_is_empty package-argument 2 2 || fail "the board is not solved"
 end_with_f4
@@ -71,7 +87,7 @@ echo "not a picture" >broken.jpg
 start_app "$APP" # the build's own, for the default picture to compare with
 settled_shot package-default
 end_with_f4
-start_app "$root/usr/bin/luminata" broken.jpg
+start_app "$root/usr/games/luminata" broken.jpg
 for _ in $(seq 1 50); do
     grep -q 'broken.jpg' "$XDG_CONFIG_HOME/stderr" && break
     sleep 0.1

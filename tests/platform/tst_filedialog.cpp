@@ -40,8 +40,8 @@ void TestFileDialog::filtersMatchEitherCaseAndJpeg()
     QCOMPARE(filters[1], "ﾋﾞｯﾄﾏｯﾌﾟ(BMP) (*.[bB][mM][pP])");
     QCOMPARE(filters[2], "ｼﾞｪｲﾍﾟｸﾞ(JPG) (*.[jJ][pP][gG] *.[jJ][pP][eE][gG])");
     QCOMPARE(filters[3], "ｼﾞﾌ(GIF) (*.[gG][iI][fF])");
-    for (const QString &name : {"PHOTO.JPG", "a.jpeg", "b.Bmp", "c.gif"})
-        QVERIFY(QDir::match(QStringLiteral("*.[bB][mM][pP] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[gG][iI][fF]"), name));
+    for (const char *name : {"PHOTO.JPG", "a.jpeg", "b.Bmp", "c.gif"})
+        QVERIFY(QDir::match(QStringLiteral("*.[bB][mM][pP] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[gG][iI][fF]"), QString::fromLatin1(name)));
 }
 
 void TestFileDialog::typedPathIsChosenAndRemembered()

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The set-up script's two package sets: a dry run lists them; they do not overlap; every program
+# the tests, fuzzing and benchmarks call comes with the test set (the set `make test` installs,
+# on top of the play set), and none of them with the play set alone.
+# Usage: setup.sh SOURCE
+set -euo pipefail
+script=$1/scripts/install-deps.sh
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+listing=$("$script" --dry-run test)
+play=$(sed -n 's/^play: //p' <<<"$listing" | sort)
+test=$(sed -n 's/^test: //p' <<<"$listing" | sort)
+[ -n "$play" ] && [ -n "$test" ] || fail "the dry run lists no play or no test set: $listing"
+[ "$(grep -cv '^\(play\|test\): ' <<<"$listing")" = 0 ] || fail "the dry run prints more than the sets"
+[ "$("$script" --dry-run play | sed -n 's/^play: //p' | sort)" = "$play" ] || fail "'play' lists more or less than the play set"
+both=$(comm -12 <(echo "$play") <(echo "$test"))
+[ -z "$both" ] || fail "in both sets: $both"
+if "$script" --dry-run nonsense >/dev/null 2>&1; then fail "an unknown set was accepted"; fi
+
+# Every package each set brings, through its dependencies (as installed here).
+closure() {
+    apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+        --no-breaks --no-replaces --no-enhances "$@" 2>/dev/null | grep -v '^ ' | sed 's/:.*//' | sort -u
+}
+play_brings=$(closure $play)
+test_brings=$(closure $play $test)
+
+# The Debian package a program comes from (Debian's own, whatever else is on the PATH; dpkg
+# may know it under /bin rather than /usr/bin).
+owner() {
+    local path
+    path=$(PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v "$1") || fail "$1 is not installed"
+    path=$(readlink -f "$path")
+    { dpkg -S "$path" || dpkg -S "${path#/usr}"; } 2>/dev/null | head -n1 | cut -d: -f1
+}
+essential() { [ "$(dpkg-query -W -f='${Essential}' "$1" 2>/dev/null)" = yes ]; }
+
+# What the tests, fuzzing and benchmarks run beyond building.
+for program in Xvfb openbox xdotool xwininfo xprop convert compare import python3 djpeg \
+               heif-enc avifenc cjxl desktop-file-validate appstreamcli lintian clang++; do
+    package=$(owner "$program")
+    [ -n "$package" ] || fail "no package owns $program"
+    grep -qxF "$package" <<<"$test_brings" || fail "$program ($package) does not come with the test set"
+    if grep -qxF "$package" <<<"$play_brings"; then fail "$program ($package) comes with the play set"; fi
+done
+# What building and packaging run: the play set.
+for program in cmake cpack c++ pkg-config dpkg-shlibdeps dpkg-deb gzip readelf; do
+    package=$(owner "$program")
+    [ -n "$package" ] || fail "no package owns $program"
+    essential "$package" || grep -qxF "$package" <<<"$play_brings" || fail "$program ($package) does not come with the play set"
+done
+# Libraries the benchmarks link: Google Benchmark with the test set; libxcb, for the probe
+# that waits for the window, already comes with Qt's headers.
+package=$(dpkg -S /usr/include/benchmark/benchmark.h | cut -d: -f1)
+grep -qxF "$package" <<<"$test_brings" || fail "Google Benchmark ($package) does not come with the test set"
+if grep -qxF "$package" <<<"$play_brings"; then fail "Google Benchmark ($package) comes with the play set"; fi
+package=$(dpkg -S /usr/include/xcb/xcb.h | cut -d: -f1)
+grep -qxF "$package" <<<"$test_brings" || fail "libxcb's headers ($package) do not come with the test set"
+echo "setup: $(wc -l <<<"$play") packages to play, $(wc -l <<<"$test") more to test; all passed"
