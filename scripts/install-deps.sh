@@ -24,6 +24,8 @@ test=(
     libjpeg-turbo-progs libheif-examples libavif-bin libjxl-tools
     # The package and its entries checked.
     desktop-file-utils appstream lintian
+    # A clean Debian root for measuring the set-up itself (scripts/measure-setup.sh).
+    debootstrap
     # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers) and libFuzzer.
     libbenchmark-dev
     clang libclang-rt-14-dev
@@ -64,13 +66,17 @@ if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    echo "(apt needs the administrator's password for that)"
-    sudo=(sudo)
-fi
+echo "Installing ${#missing[@]} missing packages: ${missing[*]}"
 # Another apt run (an update in the background) holds the lock for a while: wait for it.
-apt_options=(-o DPkg::Lock::Timeout=600)
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+apt="DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600"
+commands="$apt update -qq && $apt install -y -qq --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    sh -c "$commands"
+elif command -v sudo >/dev/null; then
+    echo "(sudo asks for your password to install them)"
+    sudo sh -c "$commands"
+else
+    # A Debian installed with a root password has no sudo.
+    echo "(su asks for the administrator's (root) password to install them)"
+    su root -c "$commands"
+fi

@@ -209,6 +209,13 @@ void TestDecodeProcess::noEnvironmentAndNoTerminal()
     QCOMPARE(environment.readAll(), QByteArray());
     const QString error = QFileInfo(proc + "fd/2").symLinkTarget();
     QVERIFY2(error.contains("pipe:"), qPrintable(error));
+    // And, once it has started, the kernel's out-of-memory killer takes it before any other
+    // program.
+    const auto oomScore = [&proc] {
+        QFile oom(proc + "oom_score_adj");
+        return oom.open(QIODevice::ReadOnly) ? oom.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(oomScore(), QByteArray("1000"), 5000);
     qunsetenv("LUMINATA_SECRET_TOKEN");
 }
 

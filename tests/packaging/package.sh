@@ -3,10 +3,12 @@
 # software-centre entry and the desktop entry, the version in every place that shows it; then
 # unpacked and started with a photo given on the command line (relative, Japanese, with a
 # space), and with a broken one.
-# Usage: package.sh BUILD SOURCE VERSION (the project's version, as CMake has it)
+# Usage: package.sh BUILD SOURCE VERSION FORTIFIED (the project's version, as CMake has it;
+# whether the build is optimised, so that _FORTIFY_SOURCE applies: yes or no)
 build=$1
 source_dir=$2
 version=$3
+fortified=$4
 export APP=$build/luminata SHOTS=$build/screenshots
 source "$source_dir/tests/e2e/e2e_lib.sh"
 work=$(mktemp -d)
@@ -53,7 +55,7 @@ for program in "$root/usr/lib/luminata/luminata" "$root/usr/lib/luminata/luminat
     readelf -dW "$program" | grep -qE 'FLAGS_1.*PIE' || fail "$name: not position-independent"
     symbols=$(readelf --dyn-syms -W "$program")
     grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name: no stack protector"
-    grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "$name: no fortified functions"
+    [ "$fortified" = no ] || grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "$name: no fortified functions"
 done
 appstreamcli validate --no-net "$root/usr/share/metainfo/jp.luminata.Luminata.metainfo.xml" || fail "metainfo"
 desktop-file-validate "$root/usr/share/applications/jp.luminata.Luminata.desktop" || fail "desktop entry"
