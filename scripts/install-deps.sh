@@ -57,7 +57,8 @@ done
 [ "$dry_run" = 1 ] && exit 0
 
 # One question to dpkg for all of them: this runs before every build.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}')
+# dpkg-query fails for packages it has never seen; those are the missing ones.
+installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true; } | awk '/ install ok installed$/ {print $1}')
 missing=()
 for pkg in "${wanted[@]}"; do
     grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
