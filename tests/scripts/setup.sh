@@ -20,6 +20,21 @@ both=$(comm -12 <(echo "$play") <(echo "$test"))
 [ -z "$both" ] || fail "in both sets: $both"
 if "$script" --dry-run nonsense >/dev/null 2>&1; then fail "an unknown set was accepted"; fi
 
+# On a machine that has none of them (dpkg has never heard of them), every package of the set
+# is asked for, in one apt run, after the lists are updated; stand-ins record what would run.
+fake=$(mktemp -d)
+trap 'rm -rf "$fake"' EXIT
+printf '#!/bin/sh\nexit 1\n' >"$fake/dpkg-query"
+printf '#!/bin/sh\necho "apt-get $*" >>"%s/calls"\n' "$fake" >"$fake/apt-get"
+printf '#!/bin/sh\nexec "$@"\n' >"$fake/sudo"
+printf '#!/bin/sh\nshift 2; exec sh -c "$1"\n' >"$fake/su"
+chmod +x "$fake"/*
+PATH="$fake:$PATH" "$script" play >/dev/null || fail "the set-up script failed where nothing is installed"
+[ "$(grep -c ' update' "$fake/calls")" = 1 ] || fail "no apt update: $(cat "$fake/calls")"
+asked=$(grep ' install ' "$fake/calls" | tr ' ' '\n' | sort)
+[ "$(comm -23 <(echo "$play") <(echo "$asked"))" = "" ] || fail "not asked for: $(comm -23 <(echo "$play") <(echo "$asked"))"
+grep -q 'DPkg::Lock::Timeout=' "$fake/calls" || fail "apt does not wait for another run's lock"
+
 # Every package each set brings, through its dependencies (as installed here).
 closure() {
     apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
