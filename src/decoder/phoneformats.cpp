@@ -4,6 +4,13 @@
 
 #include <libheif/heif.h>
 #include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <cstring>
 #include <memory>
@@ -40,61 +47,152 @@ bool isStillPictureBrand(const char *brand)
     return false;
 }
 
+using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+using HeifImage = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+
+// Threads for libheif's tiles and libjxl's runner: the machine's cores, at most 4, well inside
+// the helper's thread limit.
+int decodingThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+// Whether two sizes have the same proportions, within 1 %.
+bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight)
+{
+    return width > 0 && height > 0 && otherWidth > 0 && otherHeight > 0
+           && std::abs(double(width * otherHeight) / double(otherWidth * height) - 1.0) <= 0.01;
+}
+
+bool covers(qint64 width, qint64 height, QSize needed)
+{
+    return width >= needed.width() && height >= needed.height();
+}
+
+// Decoded the right way up (rotation, mirror and crop applied), 8 bits a channel.
+HeifImage decodeToRgb(const heif_image_handle *handle, heif_error *error)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->ignore_transformations = 0; // rotation and mirror apply, as the phone shows it
+    options->convert_hdr_to_8bit = 1;    // 10 and 12 bits a channel come down to 8
+    heif_image *image = nullptr;
+    *error = heif_decode_image(handle, &image, heif_colorspace_RGB,
+                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
+}
+
+// The decoded image as a picture brought down to 'needed'.
+LoadedPicture toPicture(const heif_image *image, QSize needed, std::uint64_t room)
+{
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    // The coded stream may hold another size than the header promised: check what came out.
+    const LoadedPicture decodedSize = checkSize(width, height, room);
+    if (!decodedSize.ok())
+        return decodedSize;
+    const bool alpha = heif_image_get_chroma_format(image) == heif_chroma_interleaved_RGBA;
+    const int channels = alpha ? 4 : 3;
+    if (!pixels || stride < width * channels || heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8)
+        return refused(QStringLiteral("HEIF の画素を受け取れません"));
+    const QImage view(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    // A picture that is already small enough is copied, so that it owns its pixels before
+    // libheif frees its own; a larger one is brought down straight from libheif's.
+    QImage decoded = PictureLoader::bringDown(view, needed);
+    if (decoded.constBits() == view.constBits())
+        decoded = view.copy();
+    return {decoded, QString()};
+}
+
+// The thumbnail to show instead of the primary image: the smallest that is a scaled copy of it
+// (the same proportions, within 1 %) and covers 'needed' both ways. Turned, cropped or
+// letterboxed thumbnails differ in proportions; none qualifies then.
+HeifHandle coveringThumbnail(const heif_image_handle *primary, QSize needed)
+{
+    HeifHandle best(nullptr, heif_image_handle_release);
+    const int count = heif_image_handle_get_number_of_thumbnails(primary);
+    if (count < 1 || count > 16)
+        return best;
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    const int listed = heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+    const qint64 width = heif_image_handle_get_width(primary);
+    const qint64 height = heif_image_handle_get_height(primary);
+    for (int i = 0; i < listed && i < count; ++i) {
+        heif_image_handle *raw = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, ids[size_t(i)], &raw).code != heif_error_Ok)
+            continue;
+        HeifHandle thumbnail(raw, heif_image_handle_release);
+        // libheif may give a thumbnail's size before its own rotation: either way round will do
+        // here; the decoded thumbnail is checked again.
+        qint64 thumbWidth = heif_image_handle_get_width(thumbnail.get());
+        qint64 thumbHeight = heif_image_handle_get_height(thumbnail.get());
+        if (!sameAspect(thumbWidth, thumbHeight, width, height))
+            std::swap(thumbWidth, thumbHeight);
+        if (!sameAspect(thumbWidth, thumbHeight, width, height) || !covers(thumbWidth, thumbHeight, needed)
+            || thumbWidth * thumbHeight >= width * height)
+            continue;
+        if (!best || thumbWidth * thumbHeight < qint64(heif_image_handle_get_width(best.get())) * heif_image_handle_get_height(best.get()))
+            best = std::move(thumbnail);
+    }
+    return best;
+}
+
 LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     if (!context)
         return refused(QStringLiteral("HEIF を読む準備ができません"));
-    // Tiles one after another on this thread: no thread may start after the lock-down.
-    heif_context_set_max_decoding_threads(context.get(), 0);
+    // The tiles of a large photo decode side by side.
+    heif_context_set_max_decoding_threads(context.get(), decodingThreads());
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                    size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok)
         return refused(QStringLiteral("HEIF として読み込めません（%1）").arg(QString::fromUtf8(error.message)));
     heif_image_handle *rawHandle = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
-    const std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, heif_image_handle_release);
+    const HeifHandle handle(rawHandle, heif_image_handle_release);
     if (error.code != heif_error_Ok)
         return refused(QStringLiteral("HEIF に主画像がありません（%1）").arg(QString::fromUtf8(error.message)));
-    const LoadedPicture size = checkSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()), room);
+    const qint64 width = heif_image_handle_get_width(handle.get());
+    const qint64 height = heif_image_handle_get_height(handle.get());
+    const LoadedPicture size = checkSize(width, height, room);
     if (!size.ok())
         return size;
 
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    const std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
-        heif_decoding_options_alloc(), heif_decoding_options_free);
-    options->ignore_transformations = 0; // rotation and mirror apply, as the phone shows it
-    options->convert_hdr_to_8bit = 1;    // 10 and 12 bits a channel come down to 8
-    heif_image *rawImage = nullptr;
-    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, heif_image_release);
-    if (error.code != heif_error_Ok)
-        return refused(QStringLiteral("HEIF の画像を復号できません（%1）").arg(QString::fromUtf8(error.message)));
+    // A covering thumbnail is the same picture at a fraction of the work. It must come out of
+    // its decoder the same way up and in the same proportions as the primary image would;
+    // anything else (broken, turned another way) falls back to the primary image.
+    if (const HeifHandle thumbnail = coveringThumbnail(handle.get(), needed)) {
+        const HeifImage image = decodeToRgb(thumbnail.get(), &error);
+        if (image) {
+            const int thumbWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
+            const int thumbHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
+            if (sameAspect(thumbWidth, thumbHeight, width, height) && covers(thumbWidth, thumbHeight, needed)) {
+                LoadedPicture shown = toPicture(image.get(), needed, room);
+                if (shown.ok())
+                    return shown;
+            }
+        }
+    }
 
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    // The coded stream may hold another size than the header promised: check what came out.
-    const LoadedPicture decodedSize = checkSize(width, height, room);
-    if (!decodedSize.ok())
-        return decodedSize;
-    const int channels = alpha ? 4 : 3;
-    if (!pixels || width < 1 || height < 1 || stride < width * channels
-        || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8)
-        return refused(QStringLiteral("HEIF の画素を受け取れません"));
-    const QImage view(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    // The copy owns its pixels before libheif frees its own.
-    QImage decoded = PictureLoader::bringDown(view.copy(), needed);
-    return {decoded, QString()};
+    const HeifImage image = decodeToRgb(handle.get(), &error);
+    if (!image)
+        return refused(QStringLiteral("HEIF の画像を復号できません（%1）").arg(QString::fromUtf8(error.message)));
+    return toPicture(image.get(), needed, room);
 }
 
 LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> jxl(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
-    // No parallel runner: the whole decode runs on this thread.
-    if (!jxl || JxlDecoderSubscribeEvents(jxl.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS
+    // Groups of the picture decode side by side on the runner's threads.
+    const std::unique_ptr<void, decltype(&JxlThreadParallelRunnerDestroy)> runner(
+        JxlThreadParallelRunnerCreate(nullptr, size_t(decodingThreads())), JxlThreadParallelRunnerDestroy);
+    if (!jxl || !runner
+        || JxlDecoderSetParallelRunner(jxl.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS
+        || JxlDecoderSubscribeEvents(jxl.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS
         || JxlDecoderSetKeepOrientation(jxl.get(), JXL_FALSE) != JXL_DEC_SUCCESS
         || JxlDecoderSetInput(jxl.get(), reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()))
                != JXL_DEC_SUCCESS)

@@ -1,5 +1,6 @@
 // HEIF (HEIC), AVIF and JPEG XL through the locked-down helper: fixtures made at test time with
 // Debian's encoders, decoded with nothing the libraries do refused by the sandbox.
+#include "scratchfolder.h"
 #include "decoder/decodeprocess.h"
 #include "fixturepictures.h"
 
@@ -35,6 +36,9 @@ private slots:
     void initTestCase();
     void decodes_data();
     void decodes();
+    void thumbnails_data();
+    void thumbnails();
+    void tiledSample();
     void keepsTransparency_data();
     void keepsTransparency();
     void brokenFilesFail_data();
@@ -43,7 +47,11 @@ private slots:
 private:
     // Runs an encoder on the nine-colour fixture; the encoded file's path.
     QString encode(const QString &name, const QString &program, QStringList arguments, bool transparent = false);
-    QTemporaryDir dir_;
+    // A HEIF or AVIF file of the nine-colour fixture with the given orientation (EXIF's), and
+    // optionally a thumbnail whose top-left cell is white, so that a test can tell it apart.
+    QString makeHeif(const QString &name, const QString &size, int orientation, const QString &thumbSize = QString(),
+                     int thumbOrientation = 1);
+    ScratchFolder dir_;
     QString source_;
     QString transparentSource_;
 };
@@ -69,6 +77,20 @@ QString TestPhoneFormats::encode(const QString &name, const QString &program, QS
     encoder.start(program, arguments);
     if (!encoder.waitForFinished(60000) || encoder.exitCode() != 0)
         qWarning("%s failed: %s", qPrintable(program), encoder.readAllStandardError().constData());
+    return output;
+}
+
+QString TestPhoneFormats::makeHeif(const QString &name, const QString &size, int orientation,
+                                   const QString &thumbSize, int thumbOrientation)
+{
+    const QString output = dir_.filePath(name);
+    QStringList arguments{output, name.endsWith(".avif") ? "avif" : "heic", size, QString::number(orientation)};
+    if (!thumbSize.isEmpty())
+        arguments << thumbSize << QString::number(thumbOrientation);
+    QProcess maker;
+    maker.start(QStringLiteral(LUMINATA_BUILD_DIR "/tests/decoder/makeheif"), arguments);
+    if (!maker.waitForFinished(60000) || maker.exitCode() != 0)
+        qWarning("makeheif %s failed: %s", qPrintable(name), maker.readAllStandardError().constData());
     return output;
 }
 
@@ -113,6 +135,69 @@ void TestPhoneFormats::decodes()
         const QColor shown = cellCentre(loaded.picture, k);
         QVERIFY2(near(shown, fixtures::cellColour(cells[k])),
                  qPrintable(QStringLiteral("cell %1 shows %2").arg(k).arg(shown.name())));
+    }
+}
+
+void TestPhoneFormats::thumbnails_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("needed");
+    QTest::addColumn<QList<int>>("cells"); // which cell of the fixture each shown cell holds
+    QTest::addColumn<int>("marked");       // where the thumbnail's white cell shows; -1: not used
+    const QList<int> upright{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const QList<int> turned{6, 3, 0, 7, 4, 1, 8, 5, 2}; // a quarter clockwise
+    const QString withThumbnail = makeHeif("thumb.heic", "1200x900", 1, "400x300", 1);
+    QTest::newRow("HEIC, thumbnail covers the screen") << withThumbnail << Needed << upright << 0;
+    QTest::newRow("HEIC, thumbnail smaller than the screen") << withThumbnail << QSize(600, 450) << upright << -1;
+    QTest::newRow("HEIC, thumbnail of other proportions")
+        << makeHeif("square-thumb.heic", "1200x900", 1, "400x400", 1) << Needed << upright << -1;
+    QTest::newRow("AVIF turned, thumbnail turned alike")
+        << makeHeif("turned-thumb.avif", "1200x900", 6, "400x300", 6) << Needed << turned << 2;
+    QTest::newRow("HEIC turned, thumbnail not turned")
+        << makeHeif("unturned-thumb.heic", "1200x900", 6, "400x300", 1) << Needed << turned << -1;
+    const QString plain = makeHeif("plain.heic", "1200x900", 1);
+    QTest::newRow("HEIC without thumbnail") << plain << Needed << upright << -1;
+    // The major brand that libheif's own pictures carry, with 'heic' among the compatible ones.
+    QFile file(plain);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray mif1 = file.readAll();
+    QCOMPARE(mif1.mid(4, 8), QByteArray("ftypheic"));
+    mif1.replace(8, 4, "mif1");
+    QTest::newRow("HEIF, major brand mif1") << dir_.write("mif1.heif", mif1) << Needed << upright << -1;
+}
+
+void TestPhoneFormats::thumbnails()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, needed);
+    QFETCH(QList<int>, cells);
+    QFETCH(int, marked);
+    DecodeProcess process(Helper);
+    const platform::LoadedPicture loaded = process.decode(path, needed);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0);
+    // Never below what the screen needs.
+    QVERIFY(loaded.picture.width() >= needed.width() && loaded.picture.height() >= needed.height());
+    for (int k = 0; k < 9; ++k) {
+        const QColor shown = cellCentre(loaded.picture, k);
+        const QColor expected = k == marked ? QColor(Qt::white) : fixtures::cellColour(cells[k]);
+        QVERIFY2(near(shown, expected), qPrintable(QStringLiteral("cell %1 shows %2, not %3").arg(k).arg(shown.name(), expected.name())));
+    }
+}
+
+void TestPhoneFormats::tiledSample()
+{
+    // libheif's own sample: a grid of tiles, with a thumbnail. At the board's size the thumbnail
+    // serves; at a size beyond it the tiles decode on libheif's threads, inside the lock-down.
+    const QString sample = QStringLiteral(LUMINATA_SOURCE_DIR "/../shared/samples/example.heic");
+    if (!QFileInfo::exists(sample))
+        QSKIP("no shared/samples/example.heic beside the project");
+    for (const QSize needed : {Needed, QSize(1200, 800)}) {
+        DecodeProcess process(Helper);
+        const platform::LoadedPicture loaded = process.decode(sample, needed);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(process.lastExitStatus(), 0);
+        QVERIFY(loaded.picture.width() >= needed.width() && loaded.picture.height() >= needed.height());
     }
 }
 
