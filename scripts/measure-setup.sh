@@ -49,7 +49,7 @@ cost $both
 
 echo "== the README's steps, timed from git clone to the window"
 inside apt-get install -y -qq git make >/dev/null
-inside rm -rf /root/luminata
+inside rm -rf /root/luminata /root/luminata/build
 start=$(date +%s.%N)
 inside git clone -q /mnt/source /root/luminata
 inside sh -c 'cd /root/luminata && make build >/root/build.log 2>&1'
@@ -60,7 +60,7 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^ルミナータ
 shown=$(date +%s.%N)
 sleep 1
 import -window root "$scratch/window.png"
-if [ -n "$window" ]; then xdotool key --window "$window" F4; else kill "$game"; fi
+pkill -P "$game" || true # the program, a child of the chroot's shell
 wait "$game" || true
 [ -n "$window" ] || { echo "no window; see $root/root/build.log" >&2; exit 1; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
