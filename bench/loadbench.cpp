@@ -71,6 +71,8 @@ int main(int argc, char **argv)
         before = procStatusKilobytes("VmHWM");
         timer.start();
         form.LoadPictureCommand();
+        while (form.loadingPicture())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const qint64 end = timer.nsecsElapsed();
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)

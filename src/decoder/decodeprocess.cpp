@@ -2,7 +2,6 @@
 
 #include "decodeprotocol.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -59,24 +58,39 @@ int openPicture(const QString &path, QString *why)
 
 } // namespace
 
-DecodeProcess::DecodeProcess(QString program, QStringList arguments)
-    : program_(std::move(program)), arguments_(std::move(arguments))
+DecodeProcess::DecodeProcess(QString program, QStringList arguments, QObject *parent)
+    : QObject(parent), program_(std::move(program)), arguments_(std::move(arguments))
 {
+    budgetTimer_ = new QTimer(this);
+    budgetTimer_->setSingleShot(true);
+    connect(budgetTimer_, &QTimer::timeout, this, [this] { complete(Wait::OutOfTime); });
 }
 
 DecodeProcess::~DecodeProcess()
 {
+    dropNotifiers();
     finish(Clock::now());
+}
+
+void DecodeProcess::dropNotifiers()
+{
+    // Before the descriptors they watch are closed.
+    delete replyNotifier_;
+    replyNotifier_ = nullptr;
+    delete reportNotifier_;
+    reportNotifier_ = nullptr;
 }
 
 void DecodeProcess::setProgram(const QString &program, const QStringList &arguments)
 {
+    if (busy_)
+        cancel();
     finish(Clock::now());
     program_ = program;
     arguments_ = arguments;
 }
 
-bool DecodeProcess::start(QString *why)
+bool DecodeProcess::spawn(QString *why)
 {
     int control[2];
     int reply[2];
@@ -148,7 +162,7 @@ void DecodeProcess::prepare()
 {
     QString ignored;
     if (helper_.pid < 0)
-        start(&ignored);
+        spawn(&ignored);
 }
 
 bool DecodeProcess::readReport()
@@ -217,62 +231,6 @@ bool DecodeProcess::send(int picture, QSize needed)
     return sent == request.size();
 }
 
-DecodeProcess::Wait DecodeProcess::receive(QByteArray *reply, qsizetype longest, Clock::time_point deadline)
-{
-    QEventLoop loop;
-    Wait result = Wait::Cancelled; // also when the whole program is asked to quit meanwhile
-    QSocketNotifier readable(helper_.reply, QSocketNotifier::Read);
-    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-        char chunk[65536];
-        for (;;) {
-            const ssize_t got = read(helper_.reply, chunk, sizeof chunk);
-            if (got > 0) {
-                if (reply->size() + got > longest) {
-                    result = Wait::TooLong;
-                    loop.quit();
-                    return;
-                }
-                reply->append(chunk, got);
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                result = Wait::Done;
-                loop.quit();
-            }
-            return;
-        }
-    });
-    // Read as it comes, so that a talkative helper never fills the pipe.
-    QSocketNotifier talking(helper_.errors, QSocketNotifier::Read);
-    QObject::connect(&talking, &QSocketNotifier::activated, &loop, [this, &talking] {
-        if (!readReport())
-            talking.setEnabled(false); // the helper closed its end
-    });
-    QTimer budget;
-    budget.setSingleShot(true);
-    QObject::connect(&budget, &QTimer::timeout, &loop, [&] {
-        result = Wait::OutOfTime;
-        loop.quit();
-    });
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    budget.start(std::max(left, std::chrono::milliseconds(0)));
-
-    loop_ = &loop;
-    if (!cancelled_)
-        loop.exec();
-    loop_ = nullptr;
-    return cancelled_ ? Wait::Cancelled : result;
-}
-
-void DecodeProcess::cancel()
-{
-    cancelled_ = true;
-    if (loop_)
-        loop_->quit();
-}
-
 QString DecodeProcess::endReason() const
 {
     if (lastStatus_ == -1)
@@ -292,62 +250,132 @@ QString DecodeProcess::endReason() const
     return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(lastStatus_));
 }
 
-platform::LoadedPicture DecodeProcess::decode(const QString &path, QSize needed)
+bool DecodeProcess::start(const QString &path, QSize needed)
 {
-    platform::LoadedPicture result = decodeOnce(path, needed);
-    lastFailure_ = result.error;
-    return result;
-}
-
-platform::LoadedPicture DecodeProcess::decodeOnce(const QString &path, QSize needed)
-{
-    const auto failure = [&path](const QString &reason) {
-        return platform::LoadedPicture{QImage(), QStringLiteral("%1: %2").arg(path, reason)};
-    };
-    cancelled_ = false;
+    if (busy_)
+        return false;
+    busy_ = true;
+    path_ = path;
+    largest_ = platform::PictureLoader::largestResult(needed);
+    reply_.clear();
+    lastFailure_.clear();
     QString why;
     const int picture = openPicture(path, &why);
-    if (picture < 0)
-        return failure(why);
-    if (helper_.pid < 0 && !start(&why)) {
-        close(picture);
-        return failure(why);
+    if (picture < 0) {
+        fail(why);
+        return true;
     }
-    const Clock::time_point deadline = Clock::now() + budget_;
+    if (helper_.pid < 0 && !spawn(&why)) {
+        close(picture);
+        fail(why);
+        return true;
+    }
+    deadline_ = Clock::now() + budget_;
     bool sent = send(picture, needed);
     if (!sent) {
         // A helper that waited since the dialog opened may have gone meanwhile: one more, fresh.
         finish(Clock::now());
-        sent = start(&why) && send(picture, needed);
+        sent = spawn(&why) && send(picture, needed);
     }
     close(picture);
     if (!sent) {
         finish(Clock::now());
-        return failure(why.isEmpty() ? QStringLiteral("読み込み用プロセスに画像を渡せませんでした") : why);
+        fail(why.isEmpty() ? QStringLiteral("読み込み用プロセスに画像を渡せませんでした") : why);
+        return true;
     }
+    replyNotifier_ = new QSocketNotifier(helper_.reply, QSocketNotifier::Read);
+    connect(replyNotifier_, &QSocketNotifier::activated, this, &DecodeProcess::readReply);
+    // Read as it comes, so that a talkative helper never fills the pipe.
+    reportNotifier_ = new QSocketNotifier(helper_.errors, QSocketNotifier::Read);
+    connect(reportNotifier_, &QSocketNotifier::activated, this, [this] {
+        if (!readReport())
+            reportNotifier_->setEnabled(false); // the helper closed its end
+    });
+    budgetTimer_->start(budget_);
+    return true;
+}
 
-    const QSize largest = platform::PictureLoader::largestResult(needed);
-    QByteArray reply;
-    const Wait waited = receive(&reply, longestReply(largest), deadline);
+void DecodeProcess::readReply()
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(helper_.reply, chunk, sizeof chunk);
+        if (got > 0) {
+            if (reply_.size() + got > longestReply(largest_)) {
+                complete(Wait::TooLong);
+                return;
+            }
+            reply_.append(chunk, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            complete(Wait::Done);
+        return;
+    }
+}
+
+void DecodeProcess::cancel()
+{
+    if (!busy_)
+        return;
+    // The helper goes at once; the answer comes from the event loop, as every answer does, so
+    // that whoever called this (an event filter, say) is out of the way first.
+    budgetTimer_->stop();
+    dropNotifiers();
+    finish(Clock::now());
+    QTimer::singleShot(0, this, [this] { complete(Wait::Cancelled); });
+}
+
+void DecodeProcess::fail(const QString &reason)
+{
+    // Failures before the helper works answer from the event loop too.
+    QTimer::singleShot(0, this, [this, reason] {
+        const platform::LoadedPicture result{QImage(), QStringLiteral("%1: %2").arg(path_, reason)};
+        busy_ = false;
+        lastFailure_ = result.error;
+        emit finished(result);
+    });
+}
+
+void DecodeProcess::complete(Wait how)
+{
+    if (!busy_)
+        return;
+    budgetTimer_->stop();
+    dropNotifiers();
     // A helper that has replied is on its way out; give it a moment to say how it ended.
-    finish(waited == Wait::Done ? std::min(deadline, Clock::now() + std::chrono::milliseconds(250)) : Clock::now());
+    finish(how == Wait::Done ? std::min(deadline_, Clock::now() + std::chrono::milliseconds(250)) : Clock::now());
 
-    switch (waited) {
+    const auto failure = [this](const QString &reason) {
+        return platform::LoadedPicture{QImage(), QStringLiteral("%1: %2").arg(path_, reason)};
+    };
+    platform::LoadedPicture result;
+    switch (how) {
     case Wait::Cancelled:
-        return failure(QStringLiteral("読み込みを中止しました"));
+        result = failure(QStringLiteral("読み込みを中止しました"));
+        break;
     case Wait::OutOfTime:
-        return failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(budget_.count()) / 1000.0));
+        result = failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(budget_.count()) / 1000.0));
+        break;
     case Wait::TooLong:
-        return failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
+        result = failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
+        break;
     case Wait::Done:
+        if (lastStatus_ != 0 && reply_.isEmpty()) {
+            result = failure(withReport(endReason()));
+        } else {
+            result = parseReply(reply_, largest_);
+            if (!result.ok())
+                result = failure(withReport(lastStatus_ == 0 ? result.error : endReason()));
+        }
         break;
     }
-    if (lastStatus_ != 0 && reply.isEmpty())
-        return failure(withReport(endReason()));
-    platform::LoadedPicture parsed = parseReply(reply, largest);
-    if (!parsed.ok())
-        return failure(withReport(lastStatus_ == 0 ? parsed.error : endReason()));
-    return parsed;
+    reply_.clear();
+    busy_ = false;
+    lastFailure_ = result.error;
+    emit finished(result);
 }
 
 } // namespace decoder

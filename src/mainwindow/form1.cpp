@@ -83,11 +83,16 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
     createControls();
     createMenus();
     setAcceptDrops(true);
+    connect(&decoder_, &decoder::DecodeProcess::finished, this, &Form1::showDecodedPicture);
     setFixedSize(twipsToPixels(ClientWidth),
                  twipsToPixels(ClientHeight) + menuBar()->sizeHint().height());
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The helper goes before the hold on input does.
+    decoder_.cancel();
+}
 
 void Form1::createControls()
 {
@@ -199,6 +204,8 @@ void Form1::ExitCommand()
     if (ending_)
         return;
     ending_ = true;
+    // A picture still decoding is given up: its helper ends now, not with the program.
+    decoder_.cancel();
     int code = 0;
     try {
         platform::SettingsStore store(Title);
@@ -216,12 +223,6 @@ void Form1::ExitCommand()
     endProgram_(code);
 }
 
-platform::LoadedPicture Form1::decodeChosenPicture(const QString &path)
-{
-    const platform::InputHold hold([this] { decoder_.cancel(); });
-    return decoder_.decode(path, neededPictureSize());
-}
-
 void Form1::LoadPictureCommand()
 {
     // The helper starts while the player chooses, so that it is ready when the choice is made.
@@ -233,12 +234,23 @@ void Form1::LoadPictureCommand()
 
 void Form1::LoadPictureFile(const QString &path)
 {
+    // Input is held while a picture decodes, so nothing can ask for a second one; a drop or a
+    // call that comes anyway is ignored rather than queued.
+    if (decoder_.decoding())
+        return;
+    hold_ = std::make_unique<platform::InputHold>([this] { decoder_.cancel(); });
     // Decoded and checked in full before anything on screen changes, so a bad file leaves
     // everything as it was.
-    const platform::LoadedPicture loaded = decodeChosenPicture(path);
+    decoder_.start(path, neededPictureSize());
+}
+
+void Form1::showDecodedPicture(const platform::LoadedPicture &loaded)
+{
+    hold_.reset();
     if (!loaded.ok()) {
         // No message on screen; one line for whoever started the program from a terminal.
         std::fprintf(stderr, "%s: %s\n", qPrintable(Title), qPrintable(loaded.error));
+        emit pictureLoadFinished(false);
         return;
     }
     try {
@@ -249,6 +261,7 @@ void Form1::LoadPictureFile(const QString &path)
     } catch (const std::exception &) {
         // Silent by design: the command ends at its first failure.
     }
+    emit pictureLoadFinished(true);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -276,6 +289,9 @@ QString droppedFile(const QMimeData *data)
 void Form1::dragEnterEvent(QDragEnterEvent *event)
 {
     dragMoveEvent(event);
+    // A helper starts while the player still holds the picture over the window.
+    if (event->isAccepted())
+        decoder_.prepare();
 }
 
 void Form1::dragMoveEvent(QDragMoveEvent *event)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QAction;
@@ -20,6 +21,7 @@ class QPushButton;
 
 namespace platform {
 class ImageView;
+class InputHold;
 class PieceBox;
 } // namespace platform
 
@@ -51,8 +53,12 @@ public:
     void ExitCommand();
     void LoadPictureCommand();
     // Loads a picture named outside the dialog (the command line, a drop) the way the dialog's
-    // choice is loaded: all or nothing, silent on the screen, one line on standard error.
+    // choice is loaded: all or nothing, silent on the screen, one line on standard error. The
+    // picture decodes in the helper while the window lives on with its input held; Escape
+    // gives up. A picture named while another decodes is ignored.
     void LoadPictureFile(const QString &path);
+    // Whether a picture is being decoded for the board.
+    bool loadingPicture() const { return decoder_.decoding(); }
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
@@ -67,6 +73,10 @@ public:
     void setRandomSource(platform::RandomSource *random) { random_ = random; }
     void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
 
+signals:
+    // A load started by LoadPictureFile() has ended; 'shown' when the board has the picture.
+    void pictureLoadFinished(bool shown);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -80,8 +90,8 @@ private:
     // The smallest picture, in device pixels, that fills both the pieces and the preview.
     QSize neededPictureSize() const;
     QImage loadDefaultPicture() const;
-    // Decodes a chosen picture in the helper while the window stays alive; Escape gives up.
-    platform::LoadedPicture decodeChosenPicture(const QString &path);
+    // The helper's answer: the picture on the board, or one line on standard error.
+    void showDecodedPicture(const platform::LoadedPicture &loaded);
 
     void Pic_MouseDown(int index);
     void OnStart_Click();
@@ -111,6 +121,7 @@ private:
     QAction *m_Ver = nullptr;
 
     decoder::DecodeProcess decoder_;
+    std::unique_ptr<platform::InputHold> hold_;
     BoardSurface surface_;
     board::PuzzleBoard board_;
     platform::RandomSource ownRandom_;

@@ -67,6 +67,10 @@ int main(int argc, char **argv)
     app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 
     Form1 window(platform::programFolder());
+    // A picture named on the command line: its helper starts now, while the window builds
+    // its board and shows, instead of after.
+    if (!line.picture.isEmpty())
+        window.decodeProcess().prepare();
     try {
         window.StartUp();
     } catch (const std::exception &error) {

@@ -1,5 +1,5 @@
 #include "scratchfolder.h"
-#include "decoder/decodeprocess.h"
+#include "decodenow.h"
 #include "badfiles.h"
 #include "fixturepictures.h"
 
@@ -116,7 +116,7 @@ void TestDecodeProcess::decodesToTheCoveringSize()
     QFETCH(QString, path);
     QFETCH(QSize, size);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), size);
     QCOMPARE(process.lastExitStatus(), 0);
@@ -147,7 +147,7 @@ void TestDecodeProcess::onlyOfferedFormatsAreDecoded()
     QFETCH(QString, path);
     QVERIFY(QFileInfo(path).size() > 0);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("対応していない形式です"), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0);
@@ -175,7 +175,7 @@ void TestDecodeProcess::lockDownHolds()
 {
     QFETCH(QByteArray, attempt);
     Misbehaving process(attempt);
-    QVERIFY(!process.decode(goodPicture(), Needed).ok());
+    QVERIFY(!decodeNow(process, goodPicture(), Needed).ok());
     const int status = process.lastExitStatus();
     qInfo("%s: %s", attempt.constData(),
           endedBySandbox(status) ? "ended by the filter" : qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
@@ -189,7 +189,7 @@ void TestDecodeProcess::onlyItsOwnDescriptorsAreOpen()
     QFile stray(goodPicture()); // an open file of the game's that must not reach the helper
     QVERIFY(stray.open(QIODevice::ReadOnly));
     Misbehaving process("descriptors");
-    QVERIFY(!process.decode(goodPicture(), Needed).ok());
+    QVERIFY(!decodeNow(process, goodPicture(), Needed).ok());
     QVERIFY(exitedWith(process.lastExitStatus(), 43)); // 98: a stray descriptor
 }
 
@@ -198,7 +198,7 @@ void TestDecodeProcess::noEnvironmentAndNoTerminal()
     qputenv("LUMINATA_SECRET_TOKEN", "do not pass on");
     // From inside: no variable at all, and neither standard input nor error is a terminal.
     Misbehaving inside("environment");
-    QVERIFY(!inside.decode(goodPicture(), Needed).ok());
+    QVERIFY(!decodeNow(inside, goodPicture(), Needed).ok());
     QVERIFY2(exitedWith(inside.lastExitStatus(), 43), qPrintable(QString::number(inside.lastExitStatus(), 16)));
     // From outside, on the real helper while it waits for a picture.
     DecodeProcess process(Helper);
@@ -222,7 +222,7 @@ void TestDecodeProcess::noEnvironmentAndNoTerminal()
 void TestDecodeProcess::withoutTheFilterNothingIsDecoded()
 {
     Misbehaving process("no-seccomp");
-    const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("安全に読み込めません"), qPrintable(loaded.error));
     // The helper's own words about the step that failed come along on one line.
@@ -235,7 +235,7 @@ void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
     // A BMP decodes at full size: 6000 x 4000 takes 192 MB; the helper believes it has 32 MB.
     QVERIFY(fixtures::nineColours(6000, 4000).save(dir_.filePath("big.bmp"), "BMP"));
     Misbehaving process("little-memory");
-    const platform::LoadedPicture loaded = process.decode(dir_.filePath("big.bmp"), Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, dir_.filePath("big.bmp"), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("メモリーがありません"), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0);
@@ -245,7 +245,7 @@ void TestDecodeProcess::withoutNamespacesDecodingStillWorks()
 {
     // Where user namespaces are not allowed the helper keeps its filter and limits.
     Misbehaving process("no-namespaces");
-    const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), QSize(90, 60));
 }
@@ -318,12 +318,12 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
     QFETCH(QString, reason);
     {
         Misbehaving process(hook);
-        const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+        const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
         QVERIFY(!loaded.ok());
         QVERIFY2(loaded.error.contains(QRegularExpression(reason)), qPrintable(loaded.error));
     }
     DecodeProcess process(MisbehavingHelper); // the same program, left alone, decodes
-    QVERIFY(process.decode(goodPicture(), Needed).ok());
+    QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
 }
 
 void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
@@ -331,7 +331,7 @@ void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
     const QString slow = dir_.write("slow.jpg", fixtures::slowJpeg(2000));
     DecodeProcess process(Helper);
     process.setBudget(std::chrono::milliseconds(500));
-    const platform::LoadedPicture loaded = process.decode(slow, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, slow, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("秒以内に読み込めませんでした"), qPrintable(loaded.error));
     QVERIFY(WIFSIGNALED(process.lastExitStatus()));
@@ -346,7 +346,7 @@ void TestDecodeProcess::cancelEndsTheHelper()
         QVERIFY(process.decoding());
         process.cancel();
     });
-    const platform::LoadedPicture loaded = process.decode(slow, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, slow, Needed);
     QVERIFY(loaded.error.endsWith("中止しました"));
     QVERIFY(!process.decoding());
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
@@ -358,7 +358,7 @@ void TestDecodeProcess::aPreparedHelperIsReused()
     process.prepare();
     process.prepare(); // one helper waits, not two
     QCOMPARE(process.lastExitStatus(), -1);
-    QVERIFY(process.decode(goodPicture(), Needed).ok());
+    QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
     QCOMPARE(process.lastExitStatus(), 0);
     process.prepare();
     process.setProgram(Helper); // a waiting helper that is never asked ends quietly
@@ -369,13 +369,13 @@ void TestDecodeProcess::aPreparedHelperIsReused()
     QVERIFY(process.helperProcess() > 0);
     kill(process.helperProcess(), SIGKILL);
     QTest::qWait(100);
-    QVERIFY(process.decode(goodPicture(), Needed).ok());
+    QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
 }
 
 void TestDecodeProcess::missingHelperFailsTheLoad()
 {
     DecodeProcess process(dir_.filePath("no-such-helper"));
-    const platform::LoadedPicture loaded = process.decode(goodPicture(), Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("起動できません") || loaded.error.contains("終了コード"), qPrintable(loaded.error));
 }

@@ -1,7 +1,7 @@
 // HEIF (HEIC), AVIF and JPEG XL through the locked-down helper: fixtures made at test time with
 // Debian's encoders, decoded with nothing the libraries do refused by the sandbox.
 #include "scratchfolder.h"
-#include "decoder/decodeprocess.h"
+#include "decodenow.h"
 #include "fixturepictures.h"
 
 #include <QImageWriter>
@@ -127,7 +127,7 @@ void TestPhoneFormats::decodes()
     QFETCH(QSize, size);
     QFETCH(QList<int>, cells);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0); // nothing the libraries did was refused
     QCOMPARE(loaded.picture.size(), size);
@@ -173,7 +173,7 @@ void TestPhoneFormats::thumbnails()
     QFETCH(QList<int>, cells);
     QFETCH(int, marked);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0);
     // Never below what the screen needs.
@@ -194,7 +194,7 @@ void TestPhoneFormats::tiledSample()
         QSKIP("no shared/samples/example.heic beside the project");
     for (const QSize needed : {Needed, QSize(1200, 800)}) {
         DecodeProcess process(Helper);
-        const platform::LoadedPicture loaded = process.decode(sample, needed);
+        const platform::LoadedPicture loaded = decodeNow(process, sample, needed);
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(process.lastExitStatus(), 0);
         QVERIFY(loaded.picture.width() >= needed.width() && loaded.picture.height() >= needed.height());
@@ -213,7 +213,7 @@ void TestPhoneFormats::keepsTransparency()
 {
     QFETCH(QString, path);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QVERIFY(loaded.picture.hasAlphaChannel());
     QVERIFY(loaded.picture.pixelColor(50, 37).alpha() < 20); // the see-through top-left cell
@@ -260,7 +260,7 @@ void TestPhoneFormats::brokenFilesFail()
 {
     QFETCH(QString, path);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = process.decode(path, Needed);
+    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
     if (path.contains("huge"))

@@ -52,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     form->puzzle().TryMove(5); // a board off its solved state, to see whether a load resets it
     chooser->answers = {picturePath};
     form->LoadPictureCommand();
+    while (form->loadingPicture())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     const board::BoardModel &model = form->model();
     check(model.holdsEveryCellOnce());

@@ -13,7 +13,10 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -76,6 +79,8 @@ private slots:
     void misbehavingHelperChangesNothing();
     void slowPictureIsCutOffAtTheBudget();
     void escapeCancelsWhileInputIsHeld();
+    void aSecondPictureWhileOneDecodesIsIgnored();
+    void closingDuringALoadEndsTheHelperAndKeepsThePosition();
     void pictureNamedOutsideTheDialog_data();
     void pictureNamedOutsideTheDialog();
     void drops_data();
@@ -113,7 +118,7 @@ void TestLoadPicture::loadsOnAScrambledBoard()
     LoadFixture f;
     f.scramble();
     f.chooser->answers = {path};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
 
     QVERIFY(f.form->model().isSolved());
     const int tops[] = {0, 67, 134};
@@ -153,7 +158,7 @@ void TestLoadPicture::badFilesChangeNothing()
     f.scramble();
     const Snapshot before(f);
     f.chooser->answers = {path};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     QCOMPARE(f.chooser->shown, 1);
     if (loads) {
         QVERIFY2(f.form->decodeProcess().lastFailure().isEmpty(), qPrintable(f.form->decodeProcess().lastFailure()));
@@ -170,7 +175,7 @@ void TestLoadPicture::cancelChangesNothing()
     LoadFixture f;
     f.scramble();
     const Snapshot before(f);
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     QCOMPARE(f.chooser->shown, 1);
     QVERIFY(Snapshot(f) == before);
 }
@@ -182,7 +187,7 @@ void TestLoadPicture::sameFileTwice()
     for (int i = 0; i < 2; ++i) {
         f.scramble();
         f.chooser->answers = {path};
-        f.form->LoadPictureCommand();
+        f.loadPicture();
         QVERIFY(f.form->model().isSolved());
         QCOMPARE(f.boxAt(7), QPoint(80, 134));
     }
@@ -198,7 +203,7 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
             picture.setPixelColor(x, y, Qt::transparent);
     LoadFixture f;
     f.chooser->answers = {dir_.write("clear.png", fixtures::encoded(picture, "PNG"))};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     const QColor background = f.form->palette().color(QPalette::Window);
@@ -229,12 +234,12 @@ void TestLoadPicture::misbehavingHelperChangesNothing()
     f.scramble();
     const Snapshot before(f);
     f.chooser->answers = {good};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     f.form->decodeProcess().setProgram(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks"));
     QVERIFY(Snapshot(f) == before);
     // The game goes on: the next load works.
     f.chooser->answers = {good};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     QVERIFY(f.form->model().isSolved());
 }
 
@@ -245,7 +250,7 @@ void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
     f.scramble();
     const Snapshot before(f);
     f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(2000))};
-    f.form->LoadPictureCommand();
+    f.loadPicture();
     QVERIFY(Snapshot(f) == before);
     QVERIFY2(f.form->decodeProcess().lastFailure().contains("秒以内に読み込めませんでした"),
              qPrintable(f.form->decodeProcess().lastFailure()));
@@ -259,24 +264,69 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     f.form->decodeProcess().setBudget(std::chrono::minutes(5)); // only Escape ends this wait
     const Snapshot before(f);
     f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(20000))};
-    bool sawTheWait = false;
-    QTimer::singleShot(300, [&] {
-        sawTheWait = f.form->decodeProcess().decoding() && QApplication::overrideCursor()
-                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        // Piece 5 stands beside the empty cell, Ctrl+S would shuffle: neither may act now.
-        QTest::mouseClick(f.form->piece(5), Qt::LeftButton);
-        QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
-        QTest::keyClick(f.form.get(), Qt::Key_Return);
-        QTest::keyClick(f.form.get(), Qt::Key_Escape);
-    });
-    f.form->LoadPictureCommand();
-    QVERIFY(sawTheWait);
+    f.form->LoadPictureCommand(); // returns at once: the picture decodes meanwhile
+    QTest::qWait(300);
+    QVERIFY(f.form->loadingPicture());
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    // The window still paints while it waits.
+    QVERIFY(!f.form->grab().isNull());
+    // Piece 5 stands beside the empty cell, Ctrl+S would shuffle, Enter press Start, Ctrl+L
+    // open a second dialog: none may act now.
+    QTest::mouseClick(f.form->piece(5), Qt::LeftButton);
+    QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(f.form.get(), Qt::Key_Return);
+    QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(f.chooser->shown, 1);
+    QVERIFY(Snapshot(f) == before);
+    QTest::keyClick(f.form.get(), Qt::Key_Escape);
+    f.waitForLoad();
     QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("中止しました"),
              qPrintable(f.form->decodeProcess().lastFailure()));
     QVERIFY(Snapshot(f) == before);
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(f.form->piece(5), Qt::LeftButton); // and input is back
     QCOMPARE(f.form->model().PieceRow[5], 2);
+}
+
+void TestLoadPicture::aSecondPictureWhileOneDecodesIsIgnored()
+{
+    LoadFixture f;
+    f.form->decodeProcess().setBudget(std::chrono::minutes(5));
+    const QString slow = dir_.write("slow.jpg", fixtures::slowJpeg(20000));
+    const QString good = dir_.write("good.png", fixtures::encoded(fixtures::nineColours(90, 60), "PNG"));
+    QSignalSpy finished(f.form.get(), &Form1::pictureLoadFinished);
+    f.form->LoadPictureFile(slow);
+    const pid_t helper = f.form->decodeProcess().helperProcess();
+    QVERIFY(helper > 0);
+    f.form->LoadPictureFile(good); // a drop or the command line while the first decodes
+    QCOMPARE(f.form->decodeProcess().helperProcess(), helper);
+    QVERIFY(f.form->loadingPicture());
+    f.form->decodeProcess().cancel();
+    f.waitForLoad();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(f.form->clipper().picture().size() != QSize(90, 60)); // the second never loaded
+}
+
+void TestLoadPicture::closingDuringALoadEndsTheHelperAndKeepsThePosition()
+{
+    removeSettings();
+    LoadFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->move(321, 234);
+    f.form->decodeProcess().setBudget(std::chrono::minutes(5));
+    f.form->LoadPictureFile(dir_.write("slow.jpg", fixtures::slowJpeg(20000)));
+    const pid_t helper = f.form->decodeProcess().helperProcess();
+    QVERIFY(helper > 0 && f.form->loadingPicture());
+    f.form->close(); // the window manager's close, which input held off does not stop
+    QCOMPARE(f.endCodes, QList<int>{0});
+    // The helper is gone (ended and reaped), not left to decode for the rest of its budget.
+    QVERIFY(kill(helper, 0) != 0);
+    QFile kept(settingsFile());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray text = kept.readAll();
+    QVERIFY2(text.contains("Top=") && text.contains("Left="), text.constData());
 }
 
 void TestLoadPicture::pictureNamedOutsideTheDialog_data()
@@ -297,6 +347,7 @@ void TestLoadPicture::pictureNamedOutsideTheDialog()
     f.scramble();
     const Snapshot before(f);
     f.form->LoadPictureFile(path);
+    f.waitForLoad();
     QCOMPARE(f.chooser->shown, 0);
     if (loads) {
         QVERIFY(f.form->model().isSolved());
@@ -358,6 +409,7 @@ void TestLoadPicture::drops()
     if (!text.isEmpty())
         data.setText(text);
     QCOMPARE(dragAndDrop(f.form.get(), &data), taken);
+    f.waitForLoad();
     if (loaded.isValid()) {
         QTRY_VERIFY(f.form->model().isSolved());
         QCOMPARE(f.form->clipper().picture().size(), loaded);
@@ -395,7 +447,7 @@ void TestLoadPicture::fuzzRegressions()
     for (const QString &name : files) {
         f.form->puzzle().TryMove(5);
         f.chooser->answers = {dir.filePath(name)};
-        f.form->LoadPictureCommand();
+        f.loadPicture();
         QVERIFY2(f.form->model().holdsEveryCellOnce(), qPrintable(name));
         f.form->grab();
     }

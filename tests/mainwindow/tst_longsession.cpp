@@ -80,13 +80,13 @@ void TestLongSession::thousandsOfRandomSteps()
             f.form->puzzle().Shuffle(f.random);
         } else if (action < 92) {
             chooser->answers = {good[pick(int(good.size()))]};
-            f.form->LoadPictureCommand();
+            f.loadPicture();
             QVERIFY(f.form->model().isSolved());
         } else if (action < 98) {
             chooser->answers = {bad[pick(int(bad.size()))]};
-            f.form->LoadPictureCommand();
+            f.loadPicture();
         } else {
-            f.form->LoadPictureCommand(); // cancelled
+            f.loadPicture(); // cancelled
         }
         const board::BoardModel &model = f.form->model();
         if (!model.holdsEveryCellOnce())

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QtTest>
 
 #include <memory>
 
@@ -29,6 +30,17 @@ struct FormFixture
     }
 
     QPoint boxAt(int k) const { return form->piece(k)->pos(); }
+
+    // LoadPictureCommand, then the wait for the picture it chose to be decoded.
+    void loadPicture()
+    {
+        form->LoadPictureCommand();
+        waitForLoad();
+    }
+    void waitForLoad()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingPicture(), 60000);
+    }
 };
 
 // The settings file the program reads and writes, for the tests to look at directly.
