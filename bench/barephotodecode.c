@@ -1,23 +1,33 @@
-/* barephotodecode FILE: the plainest full decode of a HEIF, AVIF or JPEG XL file to 8-bit RGB
- * with its library's own defaults, threads included; the reference for the game's load. */
+/* barephotodecode [--thumbnail] FILE: the fastest plain decode of a HEIF, AVIF or JPEG XL file
+ * to 8-bit RGB that its library offers, the reference for the game's load:
+ *   HEIF and AVIF  libheif with its own tile threads; with --thumbnail, the file's first
+ *                  thumbnail instead of the primary image (fails where there is none)
+ *   JPEG XL        libjxl on a runner of two threads */
 #include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
 #include <libheif/heif.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-static int decodeHeif(const char *path)
+static int decodeHeif(const char *path, int thumbnail)
 {
     struct heif_context *context = heif_context_alloc();
+    struct heif_image_handle *primary = NULL;
     struct heif_image_handle *handle = NULL;
     struct heif_image *image = NULL;
+    heif_item_id id = 0;
     int ok = heif_context_read_from_file(context, path, NULL).code == heif_error_Ok
-             && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok
-             && heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, NULL).code
-                    == heif_error_Ok;
+             && heif_context_get_primary_image_handle(context, &primary).code == heif_error_Ok;
+    if (ok && thumbnail)
+        ok = heif_image_handle_get_list_of_thumbnail_IDs(primary, &id, 1) == 1
+             && heif_image_handle_get_thumbnail(primary, id, &handle).code == heif_error_Ok;
+    ok = ok && heif_decode_image(thumbnail ? handle : primary, &image, heif_colorspace_RGB,
+                                 heif_chroma_interleaved_RGB, NULL).code == heif_error_Ok;
     heif_image_release(image);
     heif_image_handle_release(handle);
+    heif_image_handle_release(primary);
     heif_context_free(context);
     return ok;
 }
@@ -25,6 +35,8 @@ static int decodeHeif(const char *path)
 static int decodeJxl(const unsigned char *data, size_t size)
 {
     JxlDecoder *decoder = JxlDecoderCreate(NULL);
+    void *runner = JxlThreadParallelRunnerCreate(NULL, 2);
+    JxlDecoderSetParallelRunner(decoder, JxlThreadParallelRunner, runner);
     JxlPixelFormat format = {3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     unsigned char *pixels = NULL;
     int ok = 0;
@@ -45,14 +57,17 @@ static int decodeJxl(const unsigned char *data, size_t size)
     }
     free(pixels);
     JxlDecoderDestroy(decoder);
+    JxlThreadParallelRunnerDestroy(runner);
     return ok;
 }
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    const int thumbnail = argc == 3 && strcmp(argv[1], "--thumbnail") == 0;
+    if (argc != 2 + thumbnail)
         return 2;
-    FILE *file = fopen(argv[1], "rb");
+    const char *path = argv[argc - 1];
+    FILE *file = fopen(path, "rb");
     if (!file)
         return 1;
     fseek(file, 0, SEEK_END);
@@ -65,7 +80,7 @@ int main(int argc, char **argv)
     if (read) {
         const JxlSignature signature = JxlSignatureCheck(data, (size_t)size);
         ok = signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER ? decodeJxl(data, (size_t)size)
-                                                                               : decodeHeif(argv[1]);
+                                                                               : decodeHeif(path, thumbnail);
     }
     free(data);
     return ok ? 0 : 1;

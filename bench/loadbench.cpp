@@ -5,8 +5,11 @@
 //                           does: timed from the dialog's answer, with the helper started when
 //                           the dialog opened
 //   loadbench --read FILE   a bare, full QImageReader read of the same file
+//   loadbench --request FILE  the decoder alone: from the request to the checked reply, at the
+//                           board's size, with a helper that was started beforehand
 // Prints: "<milliseconds> <kB the step added to the process's peak resident memory>
 //          <kB peak resident memory of the decoding helper>".
+#include "decodenow.h"
 #include "form1.h"
 #include "procstatus.h"
 
@@ -43,6 +46,10 @@ private:
     QElapsedTimer &clock_;
 };
 
+// What the board asks of the decoder on a screen of 96 dots per inch: three pieces' inner
+// width, and the pieces' inner height.
+const QSize BoardSize(228, 189);
+
 long helperPeakKilobytes()
 {
     rusage usage{};
@@ -78,6 +85,17 @@ int main(int argc, char **argv)
             || form.decodeProcess().lastExitStatus() != 0)
             return 1;
         const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
+        std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+    } else if (mode == "--request") {
+        decoder::DecodeProcess process(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
+        process.prepare();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
+        before = procStatusKilobytes("VmHWM");
+        timer.start();
+        const platform::LoadedPicture decoded = decodeNow(process, path, BoardSize);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!decoded.ok() || process.lastExitStatus() != 0)
+            return 1;
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
     } else if (mode == "--read") {
         QImageReader::setAllocationLimit(1024);

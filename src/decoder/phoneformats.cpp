@@ -1,6 +1,7 @@
 #include "phoneformats.h"
 
 #include "helperdecode.h"
+#include "shrink.h"
 
 #include <libheif/heif.h>
 #include <jxl/decode.h>
@@ -69,7 +70,7 @@ bool covers(qint64 width, qint64 height, QSize needed)
     return width >= needed.width() && height >= needed.height();
 }
 
-// Decoded the right way up (rotation, mirror and crop applied), 8 bits a channel.
+// Decoded the right way up (rotation, mirror and crop applied) as 8-bit RGB, by libheif.
 HeifImage decodeToRgb(const heif_image_handle *handle, heif_error *error)
 {
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
@@ -83,28 +84,108 @@ HeifImage decodeToRgb(const heif_image_handle *handle, heif_error *error)
     return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
 }
 
-// The decoded image as a picture brought down to 'needed'.
-LoadedPicture toPicture(const heif_image *image, QSize needed, std::uint64_t room)
+// Decoded the right way up as YCbCr 4:2:0 planes at the coder's own bit depth, with no colour
+// conversion yet: what phones store, so libheif passes it on as it is. Pictures with alpha
+// come as libheif's RGBA.
+HeifImage decodeNative(const heif_image_handle *handle, heif_error *error)
 {
-    const int width = heif_image_get_width(image, heif_channel_interleaved);
-    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    if (heif_image_handle_has_alpha_channel(handle))
+        return decodeToRgb(handle, error);
+    const std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->ignore_transformations = 0;
+    heif_image *image = nullptr;
+    *error = heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, options.get());
+    return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
+}
+
+bool isPlanar(const heif_image *image)
+{
+    const heif_colorspace space = heif_image_get_colorspace(image);
+    return space == heif_colorspace_YCbCr || space == heif_colorspace_monochrome;
+}
+
+// The size the decoded image shows at, before any shrinking.
+QSize decodedSize(const heif_image *image)
+{
+    const heif_channel channel = isPlanar(image) ? heif_channel_Y : heif_channel_interleaved;
+    return QSize(heif_image_get_width(image, channel), heif_image_get_height(image, channel));
+}
+
+shrink::Plane plane(const heif_image *image, heif_channel channel)
+{
+    shrink::Plane plane;
+    if (!heif_image_has_channel(image, channel))
+        return plane;
+    int stride = 0;
+    plane.data = heif_image_get_plane_readonly(image, channel, &stride);
+    plane.width = heif_image_get_width(image, channel);
+    plane.height = heif_image_get_height(image, channel);
+    plane.stride = stride;
+    const int bits = heif_image_get_bits_per_pixel(image, channel);
+    if (!plane.data || plane.width < 1 || plane.height < 1 || stride < plane.width * ((bits + 7) / 8))
+        return shrink::Plane();
+    return plane;
+}
+
+// The YCbCr planes converted and shrunk in one pass; a null picture for a matrix or layout
+// this does not convert (libheif's own conversion serves then).
+QImage shrinkPlanes(const heif_image_handle *handle, const heif_image *image, QSize target)
+{
+    shrink::YCbCrFormat format;
+    format.bits = heif_image_get_bits_per_pixel_range(image, heif_channel_Y);
+    // The file's colour description, which libheif keeps with the handle.
+    heif_color_profile_nclx *nclx = nullptr;
+    if ((heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok
+         || heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) && nclx) {
+        const bool known = shrink::matrixWeights(int(nclx->matrix_coefficients), &format.kr, &format.kb);
+        format.fullRange = nclx->full_range_flag != 0;
+        heif_nclx_color_profile_free(nclx);
+        // Limited-range files are left to libheif: encoders disagree with their own colour
+        // boxes there (avifenc's 8-bit "limited" files hold full-range samples), and libheif's
+        // conversion shows them as they were meant.
+        if (!known || !format.fullRange)
+            return QImage();
+    }
+    const shrink::Plane y = plane(image, heif_channel_Y);
+    const bool grey = heif_image_get_colorspace(image) == heif_colorspace_monochrome;
+    const shrink::Plane cb = grey ? shrink::Plane() : plane(image, heif_channel_Cb);
+    const shrink::Plane cr = grey ? shrink::Plane() : plane(image, heif_channel_Cr);
+    if (!y.data || (!grey && (!cb.data || !cr.data || heif_image_get_bits_per_pixel_range(image, heif_channel_Cb) != format.bits)))
+        return QImage();
+    return shrink::fromYCbCr(y, cb, cr, format, target);
+}
+
+// The decoded image as a picture brought down to 'needed', converted only at that size.
+LoadedPicture toPicture(const heif_image_handle *handle, const heif_image *image, QSize needed, std::uint64_t room)
+{
+    const QSize size = decodedSize(image);
+    // The coded stream may hold another size than the header promised: check what came out.
+    const LoadedPicture checked = checkSize(size.width(), size.height(), room);
+    if (!checked.ok())
+        return checked;
+    const QSize target = PictureLoader::broughtDownSize(size, needed);
+    if (isPlanar(image)) {
+        QImage shown = shrinkPlanes(handle, image, target);
+        if (!shown.isNull())
+            return {shown, QString()};
+        // A colour matrix of another kind: libheif converts, then the same shrinking.
+        heif_error error{};
+        const HeifImage rgb = decodeToRgb(handle, &error);
+        if (!rgb)
+            return refused(QStringLiteral("HEIF の画像を復号できません（%1）").arg(QString::fromUtf8(error.message)));
+        return toPicture(handle, rgb.get(), needed, room);
+    }
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    // The coded stream may hold another size than the header promised: check what came out.
-    const LoadedPicture decodedSize = checkSize(width, height, room);
-    if (!decodedSize.ok())
-        return decodedSize;
     const bool alpha = heif_image_get_chroma_format(image) == heif_chroma_interleaved_RGBA;
     const int channels = alpha ? 4 : 3;
-    if (!pixels || stride < width * channels || heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8)
+    if (!pixels || stride < size.width() * channels || heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8)
         return refused(QStringLiteral("HEIF の画素を受け取れません"));
-    const QImage view(pixels, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    // A picture that is already small enough is copied, so that it owns its pixels before
-    // libheif frees its own; a larger one is brought down straight from libheif's.
-    QImage decoded = PictureLoader::bringDown(view, needed);
-    if (decoded.constBits() == view.constBits())
-        decoded = view.copy();
-    return {decoded, QString()};
+    const QImage shown = shrink::fromInterleaved(pixels, size.width(), size.height(), stride, channels, target);
+    if (shown.isNull())
+        return refused(PictureLoader::reason(LoadedPicture::Problem::NoRoom), LoadedPicture::Problem::NoRoom);
+    return {shown, QString()};
 }
 
 // The thumbnail to show instead of the primary image: the smallest that is a scaled copy of it
@@ -166,22 +247,21 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t ro
     // its decoder the same way up and in the same proportions as the primary image would;
     // anything else (broken, turned another way) falls back to the primary image.
     if (const HeifHandle thumbnail = coveringThumbnail(handle.get(), needed)) {
-        const HeifImage image = decodeToRgb(thumbnail.get(), &error);
+        const HeifImage image = decodeNative(thumbnail.get(), &error);
         if (image) {
-            const int thumbWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
-            const int thumbHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-            if (sameAspect(thumbWidth, thumbHeight, width, height) && covers(thumbWidth, thumbHeight, needed)) {
-                LoadedPicture shown = toPicture(image.get(), needed, room);
+            const QSize thumbSize = decodedSize(image.get());
+            if (sameAspect(thumbSize.width(), thumbSize.height(), width, height) && covers(thumbSize.width(), thumbSize.height(), needed)) {
+                LoadedPicture shown = toPicture(thumbnail.get(), image.get(), needed, room);
                 if (shown.ok())
                     return shown;
             }
         }
     }
 
-    const HeifImage image = decodeToRgb(handle.get(), &error);
+    const HeifImage image = decodeNative(handle.get(), &error);
     if (!image)
         return refused(QStringLiteral("HEIF の画像を復号できません（%1）").arg(QString::fromUtf8(error.message)));
-    return toPicture(image.get(), needed, room);
+    return toPicture(handle.get(), image.get(), needed, room);
 }
 
 LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t room)
@@ -231,8 +311,14 @@ LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t 
                 return refused(QStringLiteral("JPEG XL の画素を受け取れません"));
             break;
         }
-        case JXL_DEC_FULL_IMAGE: // the first frame of an animation is the picture
-            return {PictureLoader::bringDown(decoded, needed), QString()};
+        case JXL_DEC_FULL_IMAGE: { // the first frame of an animation is the picture
+            const QSize target = PictureLoader::broughtDownSize(decoded.size(), needed);
+            const QImage shown = shrink::fromInterleaved(decoded.constBits(), decoded.width(), decoded.height(),
+                                                         decoded.bytesPerLine(), format.num_channels == 4 ? 4 : 3, target);
+            if (shown.isNull())
+                return refused(PictureLoader::reason(LoadedPicture::Problem::NoRoom), LoadedPicture::Problem::NoRoom);
+            return {shown, QString()};
+        }
         case JXL_DEC_SUCCESS:
         case JXL_DEC_NEED_MORE_INPUT:
         case JXL_DEC_ERROR:

@@ -99,19 +99,27 @@ QString PictureLoader::reason(LoadedPicture::Problem problem)
     return QString();
 }
 
-QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
+QSize PictureLoader::broughtDownSize(QSize size, QSize needed)
 {
     // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
-    // what the screen needs once, here, instead of in every cell and every repaint of the
-    // preview. One less than twice the size each way is cheaper to cut as it is.
-    if (!needed.isValid() || needed.isEmpty())
-        return picture;
+    // what the screen needs once, instead of in every cell and every repaint of the preview.
+    // One less than twice the size each way is cheaper to cut as it is.
+    if (!needed.isValid() || needed.isEmpty() || size.isEmpty())
+        return size;
     const QSize largest = largestResult(needed);
-    const QSize target = coveringSize(picture.size(), needed).boundedTo(largest);
-    const bool oversized = picture.width() > largest.width() || picture.height() > largest.height();
-    if (oversized || qint64(target.width()) * target.height() * 4 < qint64(picture.width()) * picture.height())
-        return picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    const QSize target = coveringSize(size, needed).boundedTo(largest);
+    const bool oversized = size.width() > largest.width() || size.height() > largest.height();
+    if (oversized || qint64(target.width()) * target.height() * 4 < qint64(size.width()) * size.height())
+        return target;
+    return size;
+}
+
+QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
+{
+    const QSize size = broughtDownSize(picture.size(), needed);
+    if (size == picture.size())
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QSize PictureLoader::largestResult(QSize needed)

@@ -51,6 +51,8 @@ public:
     // 'picture' brought down to what 'needed' asks for, by the rule load() follows; for
     // pictures decoded elsewhere.
     static QImage bringDown(const QImage &picture, QSize needed);
+    // The size bringDown() gives a picture of 'size'.
+    static QSize broughtDownSize(QSize size, QSize needed);
 };
 
 } // namespace platform
