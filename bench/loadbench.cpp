@@ -5,6 +5,9 @@
 //                           does: timed from the dialog's answer, with the helper started when
 //                           the dialog opened
 //   loadbench --read FILE   a bare, full QImageReader read of the same file
+//   loadbench --startup FILE  the program as `luminata FILE` starts it: the window, its board,
+//                           then the photo on the board; exits when it is shown (time it from
+//                           outside, exec to exit)
 //   loadbench --request FILE  the decoder alone: from the request to the checked reply, at the
 //                           board's size, with a helper that was started beforehand
 // Prints: "<milliseconds> <kB the step added to the process's peak resident memory>
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QTimer>
 
 #include <cstdio>
 #include <thread>
@@ -86,6 +90,19 @@ int main(int argc, char **argv)
             return 1;
         const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+    } else if (mode == "--startup") {
+        Form1 form(QStringLiteral(LUMINATA_BUILD_DIR));
+        form.decodeProcess().prepare(); // as main() does for a picture named on the command line
+        form.StartUp();
+        form.show();
+        QObject::connect(&form, &Form1::pictureLoadFinished, &form, [&form](bool shown) {
+            form.repaint(); // the photo on screen, not only on the board
+            QCoreApplication::exit(shown ? 0 : 1);
+        });
+        QTimer::singleShot(0, &form, [&form, &path] { form.LoadPictureFile(path); });
+        const int code = QApplication::exec();
+        std::printf("0 0 %ld\n", helperPeakKilobytes());
+        return code;
     } else if (mode == "--request") {
         decoder::DecodeProcess process(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
         process.prepare();

@@ -41,6 +41,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--scale", type=int, default=1, help="divide the picture sizes (tests use 10)")
+    parser.add_argument("--big", action="store_true", help="also a 200-megapixel HEIC (minutes to encode)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     bench = os.path.join(build, "bench")
@@ -102,6 +103,49 @@ def main():
                 f["ratio"].append(ours / ref), f["cold_ratio"].append(cold / ref)
                 f["mem"].append(mem), f["helper"].append(helper)
 
+    # Phone photos: the decoder alone, from the request to the checked reply at the board's size,
+    # against the fastest bare decode of the same file in its own process; and a photo with a
+    # covering thumbnail against the same photo without one (the route every photo took before
+    # thumbnails were used).
+    thumb_heic = os.path.join(pictures, "thumb.heic")
+    run(["heif-enc", "-q", "85", "-t", "320", phone_png, "-o", thumb_heic])
+    bare = os.path.join(bench, "barephotodecode")
+    routes = [
+        ("thumb", "HEIC 4032×3024 with a 320×240 thumbnail", thumb_heic,
+         [bare, "--thumbnail", thumb_heic], "bare libheif decode of the thumbnail"),
+        ("heic", "HEIC 4032×3024, no thumbnail", heic, [bare, heic], "bare libheif decode, its own threads"),
+        ("avif", "AVIF 4032×3024", avif, ["avifdec", "-j", "all", avif, os.path.join(pictures, "out.y4m")],
+         "`avifdec -j all` to YUV"),
+        ("jxl", "JPEG XL 4032×3024", jxl, [bare, jxl], "bare libjxl decode, two-thread runner"),
+        ("jpg", "JPEG 6000×4000", jpg, ["djpeg", "-scale", "1/8", jpg], "`djpeg -scale 1/8`"),
+    ]
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "samples", "example.heic")
+    if os.path.exists(sample):
+        routes.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", sample,
+                       [bare, "--thumbnail", sample], "bare libheif decode of the thumbnail"))
+    big = os.path.join(pictures, "big.heic")
+    if args.scale == 1 and args.big:
+        run([os.path.join(build, "tests", "decoder", "makeheif"), big, "heic", "16000x12500", "1", "512x400", "1"])
+        routes.append(("big", "HEIC 16000×12500 (200 MP) with a 512×400 thumbnail", big,
+                       [bare, "--thumbnail", big], "bare libheif decode of the thumbnail"))
+    photo = {name: {k: [] for k in ("ours", "ref", "ratio", "helper")} for name, *_ in routes}
+    thumb_vs_full = []
+    with open(os.devnull, "wb") as null:
+        for _ in range(args.runs):
+            for name, _, path, reference, _ in routes:
+                f = photo[name]
+                ours, _, helper = load("--request", path)
+                t0 = time.perf_counter()
+                subprocess.run(reference, stdout=null, stderr=null, check=True)
+                ref = (time.perf_counter() - t0) * 1000
+                f["ours"].append(ours), f["ref"].append(ref), f["ratio"].append(ours / ref), f["helper"].append(helper)
+            thumb_vs_full.append(photo["thumb"]["ours"][-1] / photo["heic"]["ours"][-1])
+            for name, path in (("thumb", thumb_heic), ("big", big)):
+                if name in photo:
+                    t0 = time.perf_counter()
+                    run([os.path.join(bench, "loadbench"), "--startup", path], env=env)
+                    photo[name].setdefault("startup", []).append((time.perf_counter() - t0) * 1000)
+
     play = json.loads(run([os.path.join(bench, "bench_play"), "--benchmark_format=json",
                            "--benchmark_repetitions=" + str(max(args.runs, 1)),
                            "--benchmark_report_aggregates_only=true",
@@ -131,6 +175,21 @@ def main():
         print(row(reference, "ms", f["ref"]))
         print(row(f"{title} load: the game's peak memory added", "MB", f["mem"]))
         print(row(f"{title} load: the helper's own peak memory", "MB", f["helper"]))
+    for name, title, _, _, reference in routes:
+        f = photo[name]
+        print(row(f"{title}: request to reply", "ms", f["ours"], f["ratio"], 1.20))
+        print(row(f"  {reference}", "ms", f["ref"]))
+        print(row(f"  the helper's peak memory", "MB", f["helper"]))
+    for name, title, *_ in routes:
+        if "startup" in photo[name]:
+            target = 500 if name == "big" else None
+            med, lo, hi = summary(photo[name]["startup"])
+            verdict = "" if target is None else (" ✓" if med < target else " ✗")
+            print(f"| {title}: exec of the program to the photo on screen | {med:.2f} ms | {lo:.2f} | {hi:.2f} | "
+                  f"{verdict} | {'< 500 ms' if target else ''} |")
+    med, lo, hi = summary(thumb_vs_full)
+    print(f"| the covering thumbnail against the same photo without one | {med:.3f} | {lo:.3f} | {hi:.3f} | "
+          f"{med:.3f}{' ✓' if med <= 0.1 else ' ✗'} | ≤ 0.1 |")
     for name, label in (("TryMove", "TryMove alone"), ("ShuffleOnTheWindow", "one Start (501 attempts) on the window")):
         b = medians.get(name)
         if b:

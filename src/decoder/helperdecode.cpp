@@ -1,6 +1,7 @@
 #include "helperdecode.h"
 
 #include "phoneformats.h"
+#include "webp.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -134,6 +135,15 @@ LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room)
         const Kind kind = recognise(readAt(fd, 0, HeadSize));
         if (kind == Kind::Unsupported)
             return refused(LoadedPicture::Problem::Unsupported);
+        if (kind == Kind::WebP) {
+            struct stat info{};
+            if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
+                return refused(LoadedPicture::Problem::TooLarge);
+            LoadedPicture shown = webp::decode(readAt(fd, 0, info.st_size), needed, room);
+            if (!shown.ok() || !shown.picture.isNull())
+                return shown;
+            // An animation: Qt shows its first frame.
+        }
         if (const char *format = qtFormat(kind))
             return decodeWithQt(fd, format, needed, room);
 

@@ -97,6 +97,9 @@ void TestDecodeProcess::decodesToTheCoveringSize_data()
         const QString name = QStringLiteral("p.") + QString::fromLatin1(format).toLower();
         QTest::newRow(format) << dir_.write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90);
     }
+    // libwebp scales each row as it decodes it, on its own worker thread.
+    QTest::newRow("3000 x 2000 WebP") << dir_.write("large.webp", fixtures::encoded(fixtures::nineColours(3000, 2000), "WEBP"))
+                                      << QSize(284, 190);
     // Qt's own allocation limit (128 MB) refuses both of these in-process.
     QImage deep = fixtures::nineColours(6000, 4000).convertToFormat(QImage::Format_RGBA64);
     QImageWriter png(dir_.filePath("deep.png"), "PNG");
