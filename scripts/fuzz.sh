@@ -19,6 +19,8 @@ cjxl "$seeds/valid.png" "$seeds/valid.jxl" >/dev/null 2>&1
 # With a thumbnail, turned and mirrored: the routes that choose and turn pictures.
 heif-enc -q 50 -t 8 "$seeds/valid.png" -o "$seeds/thumbnail.heic" >/dev/null
 avifenc --irot 1 --imir 1 "$seeds/valid.png" "$seeds/turned.avif" >/dev/null
+# A WebP large enough that libwebp scales it while decoding.
+convert -size 600x400 gradient:red-blue "$seeds/scaled.webp"
 
 
 export ASAN_OPTIONS=detect_leaks=1

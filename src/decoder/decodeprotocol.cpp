@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <iterator>
 
 namespace decoder {
 
@@ -98,7 +99,7 @@ QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal)
     put(out, ProtocolVersion);
     if (!decoded.ok() || decoded.picture.isNull()) {
         put(out, std::uint32_t(refusal == Status::Picture ? Status::NotAPicture : refusal));
-        for (int field = 0; field < 5; ++field)
+        for (int field = 0; field < 8; ++field)
             put(out, 0);
         return out;
     }
@@ -112,6 +113,10 @@ QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal)
     put(out, std::uint32_t(rowBytes));
     put(out, std::uint32_t(opaque ? PixelFormat::Opaque : PixelFormat::Transparent));
     put(out, std::uint32_t(rowBytes * pixels.height()));
+    const QSize full = decoded.fullSize.isValid() ? decoded.fullSize : pixels.size();
+    put(out, std::uint32_t(full.width()));
+    put(out, std::uint32_t(full.height()));
+    put(out, std::uint32_t(kindNamed(decoded.kind)));
     out.reserve(out.size() + rowBytes * pixels.height());
     for (int y = 0; y < pixels.height(); ++y) {
         // Pixels travel little-endian whatever the machine, like every other field.
@@ -144,12 +149,16 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
     const std::uint32_t stride = get(bytes, 20);
     const std::uint32_t format = get(bytes, 24);
     const std::uint32_t payload = get(bytes, 28);
+    const std::uint32_t fullWidth = get(bytes, 32);
+    const std::uint32_t fullHeight = get(bytes, 36);
+    const std::uint32_t kind = get(bytes, 40);
 
     if (status != std::uint32_t(Status::Picture)) {
         const QString refusal = refusalText(status);
         if (refusal.isEmpty())
             return broken(QStringLiteral("状態 %1 は知りません").arg(status));
-        if (width || height || stride || format || payload || bytes.size() != ReplyHeaderSize)
+        if (width || height || stride || format || payload || fullWidth || fullHeight || kind
+            || bytes.size() != ReplyHeaderSize)
             return broken(QStringLiteral("断りの返答にデータが付いています"));
         return {QImage(), refusal};
     }
@@ -159,6 +168,14 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
         || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
         return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
                           .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
+    // The file's own size: no smaller than 3 x 3, no larger than the game accepts.
+    if (fullWidth < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || fullHeight < std::uint32_t(platform::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
+        || fullHeight > (1U << 30)
+        || platform::PictureLoader::sizeProblem(fullWidth, fullHeight) != platform::LoadedPicture::Problem::None)
+        return broken(QStringLiteral("元の大きさ %1 × %2 はありえません").arg(fullWidth).arg(fullHeight));
+    if (kind >= std::uint32_t(Kind::Count))
+        return broken(QStringLiteral("形式 %1 は知りません").arg(kind));
     if (stride != width * 4)
         return broken(QStringLiteral("幅 %2 に対して行の長さが %1 バイトです").arg(stride).arg(width));
     if (format != std::uint32_t(PixelFormat::Opaque) && format != std::uint32_t(PixelFormat::Transparent))
@@ -186,7 +203,26 @@ platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest)
             line[x] = pixel;
         }
     }
-    return {picture, QString()};
+    platform::LoadedPicture result{picture, QString()};
+    result.fullSize = QSize(int(fullWidth), int(fullHeight));
+    result.kind = kindName(Kind(kind));
+    return result;
+}
+
+QString kindName(Kind kind)
+{
+    static const char *const names[] = {"", "BMP", "JPEG", "GIF", "PNG", "TIFF", "WebP", "HEIC", "AVIF", "JPEG XL"};
+    const auto index = std::size_t(kind);
+    return index < std::size(names) ? QString::fromLatin1(names[index]) : QString();
+}
+
+Kind kindNamed(const QString &name)
+{
+    for (std::uint32_t k = 1; k < std::uint32_t(Kind::Count); ++k) {
+        if (kindName(Kind(k)) == name)
+            return Kind(k);
+    }
+    return Kind::Unknown;
 }
 
 } // namespace decoder

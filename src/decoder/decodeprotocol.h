@@ -13,7 +13,7 @@
 // standard output, and exits. Numbers are little-endian 32-bit.
 namespace decoder {
 
-inline constexpr std::uint32_t ProtocolVersion = 2;
+inline constexpr std::uint32_t ProtocolVersion = 3;
 
 // Request: "LMDQ", version, needed width, needed height (device pixels); one descriptor rides along.
 inline constexpr char RequestMagic[4] = {'L', 'M', 'D', 'Q'};
@@ -21,10 +21,16 @@ inline constexpr int RequestSize = 16;
 // Sizes the screen can ask for; anything else is a broken request.
 inline constexpr int MaximumNeededSide = 16384;
 
-// Reply header: "LMDR", version, status, width, height, stride, pixel format, payload bytes;
-// then exactly 'payload bytes' of pixels, one row after another, nothing else.
+// Reply header: "LMDR", version, status, width, height, stride, pixel format, payload bytes,
+// the file's own width, height and format; then exactly 'payload bytes' of pixels, one row
+// after another, nothing else.
 inline constexpr char ReplyMagic[4] = {'L', 'M', 'D', 'R'};
-inline constexpr int ReplyHeaderSize = 32;
+inline constexpr int ReplyHeaderSize = 44;
+
+// The formats a reply can name; the words the player sees for them.
+enum class Kind : std::uint32_t { Unknown, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heic, Avif, JpegXl, Count };
+QString kindName(Kind kind);
+Kind kindNamed(const QString &name);
 
 enum class Status : std::uint32_t {
     Picture = 0,

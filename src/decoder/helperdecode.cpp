@@ -90,7 +90,10 @@ LoadedPicture decodeWithQt(int fd, const char *format, QSize needed, std::uint64
     {
         QImageReader probe(&file, format);
         probe.setAutoDetectImageFormat(false);
+        probe.setAutoTransform(true);
         full = probe.size();
+        if (probe.transformation() & QImageIOHandler::TransformationRotate90)
+            full.transpose(); // as it shows
     }
     if (!file.seek(0))
         return refused(LoadedPicture::Problem::NotAPicture);
@@ -99,7 +102,32 @@ LoadedPicture decodeWithQt(int fd, const char *format, QSize needed, std::uint64
     if (!decoded.ok() && decoded.problem == LoadedPicture::Problem::NotAPicture && full.isValid()
         && bytesToDecode(full.width(), full.height()) > room)
         return refused(LoadedPicture::Problem::NoRoom);
+    if (decoded.ok())
+        decoded.fullSize = full.isValid() ? full : decoded.picture.size();
     return decoded;
+}
+
+LoadedPicture decodeKnown(int fd, Kind kind, QSize needed, std::uint64_t room)
+{
+    if (kind == Kind::Unsupported)
+        return refused(LoadedPicture::Problem::Unsupported);
+    if (kind == Kind::WebP) {
+        struct stat info{};
+        if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
+            return refused(LoadedPicture::Problem::TooLarge);
+        LoadedPicture shown = webp::decode(readAt(fd, 0, info.st_size), needed, room);
+        if (!shown.ok() || !shown.picture.isNull())
+            return shown;
+        // An animation: Qt shows its first frame.
+    }
+    if (const char *format = qtFormat(kind))
+        return decodeWithQt(fd, format, needed, room);
+
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
+        return refused(LoadedPicture::Problem::TooLarge);
+    const auto format = kind == Kind::Heif ? phoneformats::Format::Heif : phoneformats::Format::JpegXl;
+    return phoneformats::decode(format, readAt(fd, 0, info.st_size), needed, room);
 }
 
 } // namespace
@@ -129,29 +157,46 @@ Kind recognise(const QByteArray &head)
     return Kind::Unsupported;
 }
 
+namespace {
+
+// The name the player knows the format by; HEIF files say by their brands whether they hold
+// HEVC (HEIC) or AV1 (AVIF).
+QString kindName(Kind kind, const QByteArray &head)
+{
+    switch (kind) {
+    case Kind::Bmp:
+        return QStringLiteral("BMP");
+    case Kind::Jpeg:
+        return QStringLiteral("JPEG");
+    case Kind::Gif:
+        return QStringLiteral("GIF");
+    case Kind::Png:
+        return QStringLiteral("PNG");
+    case Kind::Tiff:
+        return QStringLiteral("TIFF");
+    case Kind::WebP:
+        return QStringLiteral("WebP");
+    case Kind::Heif:
+        return head.mid(8, 4) == "avif" || head.mid(8, 4) == "avis" ? QStringLiteral("AVIF") : QStringLiteral("HEIC");
+    case Kind::JpegXl:
+        return QStringLiteral("JPEG XL");
+    case Kind::Unsupported:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room)
 {
     try {
-        const Kind kind = recognise(readAt(fd, 0, HeadSize));
-        if (kind == Kind::Unsupported)
-            return refused(LoadedPicture::Problem::Unsupported);
-        if (kind == Kind::WebP) {
-            struct stat info{};
-            if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
-                return refused(LoadedPicture::Problem::TooLarge);
-            LoadedPicture shown = webp::decode(readAt(fd, 0, info.st_size), needed, room);
-            if (!shown.ok() || !shown.picture.isNull())
-                return shown;
-            // An animation: Qt shows its first frame.
-        }
-        if (const char *format = qtFormat(kind))
-            return decodeWithQt(fd, format, needed, room);
-
-        struct stat info{};
-        if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
-            return refused(LoadedPicture::Problem::TooLarge);
-        const auto format = kind == Kind::Heif ? phoneformats::Format::Heif : phoneformats::Format::JpegXl;
-        return phoneformats::decode(format, readAt(fd, 0, info.st_size), needed, room);
+        const QByteArray head = readAt(fd, 0, HeadSize);
+        const Kind kind = recognise(head);
+        LoadedPicture decoded = decodeKnown(fd, kind, needed, room);
+        if (decoded.ok())
+            decoded.kind = kindName(kind, head);
+        return decoded;
     } catch (const std::bad_alloc &) {
         return refused(LoadedPicture::Problem::NoRoom);
     }

@@ -252,8 +252,10 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t ro
             const QSize thumbSize = decodedSize(image.get());
             if (sameAspect(thumbSize.width(), thumbSize.height(), width, height) && covers(thumbSize.width(), thumbSize.height(), needed)) {
                 LoadedPicture shown = toPicture(thumbnail.get(), image.get(), needed, room);
-                if (shown.ok())
+                if (shown.ok()) {
+                    shown.fullSize = QSize(int(width), int(height));
                     return shown;
+                }
             }
         }
     }
@@ -261,7 +263,10 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t ro
     const HeifImage image = decodeNative(handle.get(), &error);
     if (!image)
         return refused(QStringLiteral("HEIF の画像を復号できません（%1）").arg(QString::fromUtf8(error.message)));
-    return toPicture(handle.get(), image.get(), needed, room);
+    LoadedPicture shown = toPicture(handle.get(), image.get(), needed, room);
+    if (shown.ok())
+        shown.fullSize = QSize(int(width), int(height));
+    return shown;
 }
 
 LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t room)
@@ -317,7 +322,9 @@ LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t 
                                                          decoded.bytesPerLine(), format.num_channels == 4 ? 4 : 3, target);
             if (shown.isNull())
                 return refused(PictureLoader::reason(LoadedPicture::Problem::NoRoom), LoadedPicture::Problem::NoRoom);
-            return {shown, QString()};
+            LoadedPicture result{shown, QString()};
+            result.fullSize = decoded.size();
+            return result;
         }
         case JXL_DEC_SUCCESS:
         case JXL_DEC_NEED_MORE_INPUT:

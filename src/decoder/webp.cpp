@@ -57,7 +57,9 @@ LoadedPicture decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK)
         return refused(LoadedPicture::Problem::NotAPicture);
-    return {shown, QString()};
+    LoadedPicture result{shown, QString()};
+    result.fullSize = QSize(int(width), int(height));
+    return result;
 }
 
 } // namespace decoder::webp

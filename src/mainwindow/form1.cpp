@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "helperpreview.h"
 #include "about/form2.h"
 #include "about/helpcommand.h"
 #include "platform/fileopendialog.h"
@@ -45,6 +46,19 @@ const QString PreviewCaption = QStringLiteral("完成図");
 const QString OpenTitle = QStringLiteral("画像を開く");
 const QString OpenFilter = QStringLiteral(
     "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif");
+// After the designed entries: every format the game reads (photos from phones among them), and
+// any file at all.
+const QString AddedFilter = QStringLiteral(
+    "全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)"
+    "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl"
+    "|全てのファイル(*.*)|*");
+
+std::unique_ptr<platform::FileOpenDialog> openDialog(const QString &helper)
+{
+    auto dialog = std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
+    dialog->setPreview(new platform::FilePreview(new HelperPreview(helper)));
+    return dialog;
+}
 
 // Client area and controls in twips, as designed.
 constexpr int ClientWidth = 6210;
@@ -66,8 +80,7 @@ float storedEdge(const platform::SettingsStore &store, const QString &key)
 Form1::Form1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
-      dlg(std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter),
-          std::make_unique<platform::HelpWindowViewer>()),
+      dlg(openDialog(platform::joinPlain(programFolder, DecoderName)), std::make_unique<platform::HelpWindowViewer>()),
       decoder_(platform::joinPlain(programFolder, DecoderName)),
       surface_(Pic, Pict),
       board_(surface_, surface_),

@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace platform {
 
@@ -30,7 +33,9 @@ FileOpenDialog::FileOpenDialog(const QString &title, const QString &filter)
 
 FileOpenDialog::~FileOpenDialog()
 {
-    delete dialog_.data();
+    delete dialog_.data(); // and the preview with it, once attached
+    if (preview_ && !preview_->parent())
+        delete preview_.data();
 }
 
 QStringList FileOpenDialog::nameFilters(const QString &filter)
@@ -39,14 +44,25 @@ QStringList FileOpenDialog::nameFilters(const QString &filter)
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString &pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList listed = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &pattern : listed) {
             patterns << eitherCase(pattern);
-            if (pattern.compare(QLatin1String("*.jpg"), Qt::CaseInsensitive) == 0)
+            if (pattern.compare(QLatin1String("*.jpg"), Qt::CaseInsensitive) == 0
+                && !listed.contains(QLatin1String("*.jpeg"), Qt::CaseInsensitive))
                 patterns << eitherCase(QStringLiteral("*.jpeg"));
         }
         result << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return result;
+}
+
+QString FileOpenDialog::firstFolder()
+{
+    // The user's pictures folder (XDG_PICTURES_DIR), where photos are; else the home folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 
 std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
@@ -59,8 +75,13 @@ std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
         dialog_->setAcceptMode(QFileDialog::AcceptOpen);
         dialog_->setFileMode(QFileDialog::ExistingFile);
         dialog_->setNameFilters(nameFilters_);
+        // Entry 1 at the first opening; afterwards the entry the player chose last stays, as
+        // the dialog is one object for the run.
+        dialog_->selectNameFilter(nameFilters_.value(0));
+        dialog_->setDirectory(firstFolder());
+        if (preview_)
+            preview_->attachTo(dialog_);
     }
-    dialog_->selectNameFilter(nameFilters_.value(0));
     if (!lastChosen_.isEmpty())
         dialog_->selectFile(lastChosen_);
     const int result = dialog_->exec();

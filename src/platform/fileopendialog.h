@@ -1,11 +1,16 @@
 #pragma once
 
 #include "commondialog.h"
+#include "filepreview.h"
 
 #include <QPointer>
 #include <QStringList>
 
 class QFileDialog;
+
+namespace platform {
+class FilePreview;
+}
 
 namespace platform {
 
@@ -22,11 +27,18 @@ public:
     // "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg" becomes the dialog's own filter lines, with each
     // pattern matching either case and *.jpg also matching *.jpeg.
     static QStringList nameFilters(const QString &filter);
+    // Where the dialog opens the first time.
+    static QString firstFolder();
+
+    // Shows the selected file's picture beside the list from the next opening on; the dialog
+    // owns it from then.
+    void setPreview(FilePreview *preview) { preview_ = preview; }
 
 private:
     QString title_;
     QStringList nameFilters_;
     QPointer<QFileDialog> dialog_;
+    QPointer<FilePreview> preview_;
     QString lastChosen_;
 };
 

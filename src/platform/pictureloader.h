@@ -16,6 +16,9 @@ struct LoadedPicture
     QImage picture;
     QString error; // empty when the picture loaded
     Problem problem = Problem::None;
+    // The file's own picture: its size before any bringing down, and its format ("HEIC").
+    QSize fullSize = QSize();
+    QString kind = QString();
 
     bool ok() const { return error.isEmpty(); }
 };

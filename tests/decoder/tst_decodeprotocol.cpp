@@ -4,16 +4,23 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <optional>
+
 using namespace decoder;
 
 namespace {
 
+// A reply's header; the file's own size is the picture's, and its format PNG, unless said.
 QByteArray header(std::uint32_t status, std::uint32_t width, std::uint32_t height, std::uint32_t stride,
                   std::uint32_t format, std::uint32_t payload, const char *magic = "LMDR",
-                  std::uint32_t version = ProtocolVersion)
+                  std::uint32_t version = ProtocolVersion, std::optional<std::uint32_t> fullWidth = {},
+                  std::optional<std::uint32_t> fullHeight = {}, std::optional<std::uint32_t> kind = {})
 {
+    const bool picture = status == 0;
     QByteArray out(magic, 4);
-    for (std::uint32_t value : {version, status, width, height, stride, format, payload}) {
+    for (std::uint32_t value : {version, status, width, height, stride, format, payload,
+                                fullWidth.value_or(picture ? width : 0), fullHeight.value_or(picture ? height : 0),
+                                kind.value_or(picture ? 4 : 0)}) {
         const std::uint32_t little = qToLittleEndian(value);
         out.append(reinterpret_cast<const char *>(&little), 4);
     }
@@ -40,6 +47,7 @@ private slots:
     void picturesSurviveTheTrip_data();
     void picturesSurviveTheTrip();
     void refusalsCarryTheirReason();
+    void theFilesOwnSizeAndFormatComeAlong();
     void malformedRepliesAreRefused_data();
     void malformedRepliesAreRefused();
     void requests_data();
@@ -78,6 +86,23 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
     }
 }
 
+void TestDecodeProtocol::theFilesOwnSizeAndFormatComeAlong()
+{
+    platform::LoadedPicture decoded{fixtures::nineColours(8, 6), QString()};
+    decoded.fullSize = QSize(4032, 3024);
+    decoded.kind = QStringLiteral("HEIC");
+    const platform::LoadedPicture parsed = parseReply(encodeReply(decoded), Largest);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error));
+    QCOMPARE(parsed.fullSize, QSize(4032, 3024));
+    QCOMPARE(parsed.kind, QStringLiteral("HEIC"));
+    for (const char *kind : {"BMP", "JPEG", "GIF", "PNG", "TIFF", "WebP", "HEIC", "AVIF", "JPEG XL"})
+        QCOMPARE(decoder::kindName(decoder::kindNamed(QString::fromLatin1(kind))), QString::fromLatin1(kind));
+    // Nothing said: the picture's own size, no format.
+    const platform::LoadedPicture plain = parseReply(encodeReply({fixtures::nineColours(8, 6), QString()}), Largest);
+    QCOMPARE(plain.fullSize, QSize(8, 6));
+    QCOMPARE(plain.kind, QString());
+}
+
 void TestDecodeProtocol::refusalsCarryTheirReason()
 {
     const platform::LoadedPicture refused = parseReply(encodeReply({QImage(), "x"}, Status::TooLarge), Largest);
@@ -94,6 +119,11 @@ void TestDecodeProtocol::malformedRepliesAreRefused_data()
     QTest::newRow("truncated header") << good.left(ReplyHeaderSize - 1);
     QTest::newRow("wrong magic") << header(0, 4, 3, 16, 1, 48, "LMDX") + opaquePixels(12);
     QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", decoder::ProtocolVersion + 1) + opaquePixels(12);
+    QTest::newRow("file of no size") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0, 0) + opaquePixels(12);
+    QTest::newRow("file over 200 megapixels") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 20000, 10001) + opaquePixels(12);
+    QTest::newRow("file of a huge side") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0xffffffffu, 3) + opaquePixels(12);
+    QTest::newRow("unknown format") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 4, 3, 99) + opaquePixels(12);
+    QTest::newRow("refusal naming a format") << header(1, 0, 0, 0, 0, 0, "LMDR", ProtocolVersion, 0, 0, 7);
     QTest::newRow("unknown status") << header(9, 0, 0, 0, 0, 0);
     QTest::newRow("refusal with data") << header(1, 4, 3, 16, 1, 48) + opaquePixels(12);
     QTest::newRow("zero width") << header(0, 0, 3, 0, 1, 0);

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
         ok &= reply("refusal", decoder::encodeReply({QImage(), "no"}, decoder::Status::TooSmall));
     }
     const QImage small = fixtures::nineColours(12, 9);
-    for (const char *format : {"BMP", "JPG", "GIF", "PNG"})
+    for (const char *format : {"BMP", "JPG", "GIF", "PNG", "WEBP", "TIFF"})
         ok &= write(QStringLiteral("valid.%1").arg(QString::fromLatin1(format).toLower()), fixtures::encoded(small, format));
     ok &= write("valid-indexed.bmp", fixtures::encoded(small.convertToFormat(QImage::Format_Indexed8), "BMP"));
     ok &= write("zero.bmp", fixtures::bmpBomb(0, 0));

@@ -18,6 +18,19 @@ namespace {
 
 const QString Filter = QStringLiteral(
     "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif");
+// What the game adds after the designed entries.
+const QString Added = QStringLiteral(
+    "|全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)"
+    "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl|全てのファイル(*.*)|*");
+
+QStringList comboEntries(QFileDialog *dialog)
+{
+    QStringList entries;
+    if (auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo"))
+        for (int i = 0; i < combo->count(); ++i)
+            entries << combo->itemText(i);
+    return entries;
+}
 
 } // namespace
 
@@ -30,6 +43,9 @@ private slots:
     void typedPathIsChosenAndRemembered();
     void cancelChoosesNothing();
     void speaksJapaneseOnAJapaneseDesktop();
+    void addedEntriesFollowTheDesignedOnes();
+    void theLastChosenEntryStays();
+    void firstOpensInThePicturesFolder();
 };
 
 void TestFileDialog::filtersMatchEitherCaseAndJpeg()
@@ -97,6 +113,81 @@ void TestFileDialog::speaksJapaneseOnAJapaneseDesktop()
     });
     chooser.chooseFileToOpen(nullptr);
     QVERIFY2(buttons.contains(QStringLiteral("キャンセル")), qPrintable(buttons.join(", ")));
+}
+
+void TestFileDialog::addedEntriesFollowTheDesignedOnes()
+{
+    const QStringList filters = FileOpenDialog::nameFilters(Filter + Added);
+    QCOMPARE(filters.size(), 6);
+    QCOMPARE(filters.mid(0, 4), FileOpenDialog::nameFilters(Filter)); // the designed four, unchanged
+    // Upper-case names, both spellings of JPEG and TIFF, HEIC and HEIF all match.
+    const QString all = filters[4].section(" (", 1).chopped(1);
+    for (const char *name : {"IMG_0412.HEIC", "IMG_0413.JPG", "a.jpeg", "scan.TIFF", "b.tif", "c.heif", "d.AVIF",
+                             "e.jxl", "f.WebP", "screenshot.png", "g.bmp", "h.GIF"})
+        QVERIFY2(QDir::match(all, QString::fromLatin1(name)), name);
+    QVERIFY(!QDir::match(all, QStringLiteral("notes.txt")));
+    QVERIFY(filters[4].startsWith("全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL) ("));
+    QCOMPARE(filters[5], QStringLiteral("全てのファイル(*.*) (*)"));
+    QCOMPARE(all.count("[jJ][pP][eE][gG]"), 1); // *.jpeg once, though *.jpg is there too
+}
+
+void TestFileDialog::theLastChosenEntryStays()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("IMG_0412.png");
+    QVERIFY(fixtures::nineColours(9, 9).save(path, "PNG"));
+    FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter + Added);
+    QStringList shown;
+    QString first;
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        shown = comboEntries(dialog);
+        first = dialog->selectedNameFilter();
+        auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo");
+        combo->setCurrentIndex(4); // the player picks every supported picture
+        auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+        edit->setText(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::optional<QString>(path));
+    QCOMPARE(shown, QStringList({"全ての画像(BMP,JPG,GIF)", "ﾋﾞｯﾄﾏｯﾌﾟ(BMP)", "ｼﾞｪｲﾍﾟｸﾞ(JPG)", "ｼﾞﾌ(GIF)",
+                                 "全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)", "全てのファイル(*.*)"}));
+    QVERIFY2(first.startsWith("全ての画像(BMP,JPG,GIF)"), qPrintable(first));
+    QString second;
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        second = dialog->selectedNameFilter();
+        dialog->reject();
+    });
+    chooser.chooseFileToOpen(nullptr);
+    QVERIFY2(second.startsWith("全ての対応画像"), qPrintable(second));
+}
+
+void TestFileDialog::firstOpensInThePicturesFolder()
+{
+    // The desktop's pictures folder, as the XDG user-dirs file names it.
+    QTemporaryDir pictures;
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY(!config.isEmpty());
+    QDir().mkpath(config);
+    QFile dirs(config + "/user-dirs.dirs");
+    QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(("XDG_PICTURES_DIR=\"" + pictures.path() + "\"\n").toUtf8());
+    dirs.close();
+    QCOMPARE(FileOpenDialog::firstFolder(), pictures.path());
+    FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter + Added);
+    QString opened;
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    chooser.chooseFileToOpen(nullptr);
+    QCOMPARE(opened, pictures.path());
+    // A pictures folder that does not exist: the home folder.
+    QVERIFY(dirs.remove());
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"/no/such/folder\"\n");
+    dirs.close();
+    QCOMPARE(FileOpenDialog::firstFolder(), QDir::homePath());
+    dirs.remove();
 }
 
 QTEST_MAIN(TestFileDialog)
