@@ -10,7 +10,7 @@ set -euo pipefail
 play=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libseccomp-dev libheif-dev libjxl-dev libwebp-dev
+    libseccomp-dev libheif-dev libjxl-dev libwebp-dev libavif-dev
     # At run time: Qt's picture formats, its translations, its X11 platform plugin, the face.
     qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins fonts-ipafont-gothic
     # cpack's Debian generator reads library dependencies with dpkg-shlibdeps.

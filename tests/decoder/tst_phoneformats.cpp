@@ -110,6 +110,10 @@ void TestPhoneFormats::decodes_data()
     // cell comes to the top left.
     QTest::newRow("AVIF turned 90°") << encode("turned.avif", "avifenc", {"--irot", "1", "--min", "5", "--max", "15", "IN", "OUT"})
                                      << QSize(225, 300) << QList<int>{2, 5, 8, 1, 4, 7, 0, 3, 6};
+    // The same, then mirrored left to right: rotation first, mirror second, as HEIF orders them.
+    QTest::newRow("AVIF turned 90° and mirrored")
+        << encode("mirrored.avif", "avifenc", {"--irot", "1", "--imir", "1", "--min", "5", "--max", "15", "IN", "OUT"})
+        << QSize(225, 300) << QList<int>{8, 5, 2, 7, 4, 1, 6, 3, 0};
     // A JPEG whose EXIF says "turn a quarter clockwise", carried over into JPEG XL as it is.
     QImageWriter jpeg(dir_.filePath("turned.jpg"), "jpeg");
     jpeg.setTransformation(QImageIOHandler::TransformationRotate90);
