@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace decoder::shrink {
@@ -26,6 +27,24 @@ struct Boxes
     std::uint64_t size(int o) const { return std::uint64_t(end[std::size_t(o)] - first[std::size_t(o)]); }
 };
 
+// Runs 'work(firstRow, endRow)' over the output rows, split among the machine's cores (at most
+// four): each output row reads its own source rows, so the parts never meet.
+template <typename Work>
+void inParallel(int rows, Work work)
+{
+    const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    if (parts == 1 || rows < 2 * parts) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(work, rows * part / parts, rows * (part + 1) / parts);
+    work(0, rows / parts);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 std::uint32_t sample(const std::uint8_t *line, int x, int bytesPerSample)
 {
     return bytesPerSample == 1 ? line[x] : std::uint32_t(line[2 * x]) | std::uint32_t(line[2 * x + 1]) << 8;
@@ -37,20 +56,22 @@ std::vector<std::uint64_t> boxMeans(const Plane &plane, int bytesPerSample, QSiz
     std::vector<std::uint64_t> means(std::size_t(target.width()) * std::size_t(target.height()), 0);
     const Boxes columns(plane.width, target.width());
     const Boxes rows(plane.height, target.height());
-    std::vector<std::uint64_t> sums(std::size_t(target.width()));
-    for (int oy = 0; oy < target.height(); ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int y = rows.first[std::size_t(oy)]; y < rows.end[std::size_t(oy)]; ++y) {
-            const std::uint8_t *line = plane.data + plane.stride * y;
-            for (int ox = 0; ox < target.width(); ++ox)
-                for (int x = columns.first[std::size_t(ox)]; x < columns.end[std::size_t(ox)]; ++x)
-                    sums[std::size_t(ox)] += sample(line, x, bytesPerSample);
+    inParallel(target.height(), [&](int firstRow, int endRow) {
+        std::vector<std::uint64_t> sums(std::size_t(target.width()));
+        for (int oy = firstRow; oy < endRow; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int y = rows.first[std::size_t(oy)]; y < rows.end[std::size_t(oy)]; ++y) {
+                const std::uint8_t *line = plane.data + plane.stride * y;
+                for (int ox = 0; ox < target.width(); ++ox)
+                    for (int x = columns.first[std::size_t(ox)]; x < columns.end[std::size_t(ox)]; ++x)
+                        sums[std::size_t(ox)] += sample(line, x, bytesPerSample);
+            }
+            for (int ox = 0; ox < target.width(); ++ox) {
+                const std::uint64_t area = rows.size(oy) * columns.size(ox);
+                means[std::size_t(oy) * std::size_t(target.width()) + std::size_t(ox)] = (sums[std::size_t(ox)] * 256 + area / 2) / area;
+            }
         }
-        for (int ox = 0; ox < target.width(); ++ox) {
-            const std::uint64_t area = rows.size(oy) * columns.size(ox);
-            means[std::size_t(oy) * std::size_t(target.width()) + std::size_t(ox)] = (sums[std::size_t(ox)] * 256 + area / 2) / area;
-        }
-    }
+    });
     return means;
 }
 
@@ -73,35 +94,40 @@ QImage fromInterleaved(const std::uint8_t *pixels, int width, int height, qsizet
     const Boxes columns(width, target.width());
     const Boxes rows(height, target.height());
     // Red, green, blue (weighted by alpha, so that see-through pixels lend no colour) and alpha.
-    std::vector<std::uint64_t> sums(std::size_t(target.width()) * 4);
-    for (int oy = 0; oy < target.height(); ++oy) {
-        std::fill(sums.begin(), sums.end(), 0);
-        for (int y = rows.first[std::size_t(oy)]; y < rows.end[std::size_t(oy)]; ++y) {
-            const std::uint8_t *line = pixels + stride * y;
-            for (int ox = 0; ox < target.width(); ++ox) {
-                std::uint64_t *sum = sums.data() + std::size_t(ox) * 4;
-                for (int x = columns.first[std::size_t(ox)]; x < columns.end[std::size_t(ox)]; ++x) {
-                    const std::uint8_t *pixel = line + qsizetype(x) * channels;
-                    const std::uint32_t a = alpha ? pixel[3] : 255;
-                    sum[0] += std::uint64_t(pixel[0]) * a;
-                    sum[1] += std::uint64_t(pixel[1]) * a;
-                    sum[2] += std::uint64_t(pixel[2]) * a;
-                    sum[3] += a;
+    // The rows are written through one pointer taken here: no thread detaches the picture.
+    std::uint8_t *outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    inParallel(target.height(), [&](int firstRow, int endRow) {
+        std::vector<std::uint64_t> sums(std::size_t(target.width()) * 4);
+        for (int oy = firstRow; oy < endRow; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int y = rows.first[std::size_t(oy)]; y < rows.end[std::size_t(oy)]; ++y) {
+                const std::uint8_t *line = pixels + stride * y;
+                for (int ox = 0; ox < target.width(); ++ox) {
+                    std::uint64_t *sum = sums.data() + std::size_t(ox) * 4;
+                    for (int x = columns.first[std::size_t(ox)]; x < columns.end[std::size_t(ox)]; ++x) {
+                        const std::uint8_t *pixel = line + qsizetype(x) * channels;
+                        const std::uint32_t a = alpha ? pixel[3] : 255;
+                        sum[0] += std::uint64_t(pixel[0]) * a;
+                        sum[1] += std::uint64_t(pixel[1]) * a;
+                        sum[2] += std::uint64_t(pixel[2]) * a;
+                        sum[3] += a;
+                    }
                 }
             }
-        }
-        auto *outLine = reinterpret_cast<QRgb *>(out.scanLine(oy));
-        for (int ox = 0; ox < target.width(); ++ox) {
-            const std::uint64_t *sum = sums.data() + std::size_t(ox) * 4;
-            const std::uint64_t area = rows.size(oy) * columns.size(ox);
-            if (sum[3] == 0) {
-                outLine[ox] = qRgba(0, 0, 0, 0);
-                continue;
+            auto *outLine = reinterpret_cast<QRgb *>(outBits + outStride * oy);
+            for (int ox = 0; ox < target.width(); ++ox) {
+                const std::uint64_t *sum = sums.data() + std::size_t(ox) * 4;
+                const std::uint64_t area = rows.size(oy) * columns.size(ox);
+                if (sum[3] == 0) {
+                    outLine[ox] = qRgba(0, 0, 0, 0);
+                    continue;
+                }
+                const auto channel = [&](int i) { return int((sum[i] + sum[3] / 2) / sum[3]); };
+                outLine[ox] = qRgba(channel(0), channel(1), channel(2), int((sum[3] + area / 2) / area));
             }
-            const auto channel = [&](int i) { return int((sum[i] + sum[3] / 2) / sum[3]); };
-            outLine[ox] = qRgba(channel(0), channel(1), channel(2), int((sum[3] + area / 2) / area));
         }
-    }
+    });
     return out;
 }
 
