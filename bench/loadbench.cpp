@@ -5,6 +5,9 @@
 //                           does: timed from the dialog's answer, with the helper started when
 //                           the dialog opened
 //   loadbench --read FILE   a bare, full QImageReader read of the same file
+//   loadbench --preview FILE  the open dialog's preview: from the selection of FILE to its
+//                           preview on screen; prints "<ms> <longest ms the event loop took to
+//                           answer a posted event while the preview was being made> 0"
 //   loadbench --startup FILE  the program as `luminata FILE` starts it: the window, its board,
 //                           then the photo on the board; exits when it is shown (time it from
 //                           outside, exec to exit)
@@ -14,6 +17,7 @@
 //          <kB peak resident memory of the decoding helper>".
 #include "decodenow.h"
 #include "form1.h"
+#include "helperpreview.h"
 #include "procstatus.h"
 
 #include <QApplication>
@@ -21,6 +25,7 @@
 #include <QImageReader>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -90,6 +95,28 @@ int main(int argc, char **argv)
             return 1;
         const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+    } else if (mode == "--preview") {
+        platform::FilePreview preview(new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode")));
+        preview.show();
+        QElapsedTimer probe;
+        double longestAnswer = 0;
+        // A key press stands for any input: the time from posting an event to its handling.
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            probe.start();
+            QTimer::singleShot(0, [&] { longestAnswer = std::max(longestAnswer, double(probe.nsecsElapsed()) / 1e6); });
+        });
+        ticker.start(2);
+        timer.start();
+        preview.select(path);
+        while (!preview.showsPicture() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        preview.repaint();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        ticker.stop();
+        if (!preview.showsPicture())
+            return 1;
+        std::printf("%.3f %.3f 0\n", ms, longestAnswer);
     } else if (mode == "--startup") {
         Form1 form(QStringLiteral(LUMINATA_BUILD_DIR));
         form.decodeProcess().prepare(); // as main() does for a picture named on the command line

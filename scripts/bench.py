@@ -146,6 +146,17 @@ def main():
                     run([os.path.join(bench, "loadbench"), "--startup", path], env=env)
                     photo[name].setdefault("startup", []).append((time.perf_counter() - t0) * 1000)
 
+    # The open dialog's preview: from a selection to the preview on screen (the dialog waits
+    # for the selection to rest first), and how long the dialog's event loop took to answer an
+    # event meanwhile.
+    phone_jpg = os.path.join(pictures, "phone.jpg")
+    run(["convert", phone_png, "-quality", "90", phone_jpg])
+    previews = {name: {"ms": [], "answer": []} for name in ("jpg", "thumb")}
+    for _ in range(args.runs):
+        for name, path in (("jpg", phone_jpg), ("thumb", thumb_heic)):
+            ms, answer, _ = run([os.path.join(bench, "loadbench"), "--preview", path], env=env).split()
+            previews[name]["ms"].append(float(ms)), previews[name]["answer"].append(float(answer))
+
     play = json.loads(run([os.path.join(bench, "bench_play"), "--benchmark_format=json",
                            "--benchmark_repetitions=" + str(max(args.runs, 1)),
                            "--benchmark_report_aggregates_only=true",
@@ -187,6 +198,13 @@ def main():
             verdict = "" if target is None else (" ✓" if med < target else " ✗")
             print(f"| {title}: exec of the program to the photo on screen | {med:.2f} ms | {lo:.2f} | {hi:.2f} | "
                   f"{verdict} | {'< 500 ms' if target else ''} |")
+    for name, title in (("jpg", "JPEG 4032×3024"), ("thumb", "HEIC 4032×3024 with a thumbnail")):
+        med, lo, hi = summary(previews[name]["ms"])
+        print(f"| preview of a {title}: selection to preview on screen | {med:.2f} ms | {lo:.2f} | {hi:.2f} | "
+              f"{' ✓' if med <= 150 else ' ✗'} | ≤ 150 ms |")
+        med, lo, hi = summary(previews[name]["answer"])
+        print(f"| the dialog answering an event while that preview is made (longest) | {med:.2f} ms | {lo:.2f} | "
+              f"{hi:.2f} | {' ✓' if med <= 16 else ' ✗'} | ≤ 16 ms |")
     med, lo, hi = summary(thumb_vs_full)
     print(f"| the covering thumbnail against the same photo without one | {med:.3f} | {lo:.3f} | {hi:.3f} | "
           f"{med:.3f}{' ✓' if med <= 0.1 else ' ✗'} | ≤ 0.1 |")

@@ -35,7 +35,7 @@ FilePreview::FilePreview(PreviewSource *source, QWidget *parent)
     connect(source_, &PreviewSource::ready, this, [this](const QString &path, const PreviewResult &result) {
         kept_.insert(cacheKey(path), new PreviewResult(result));
         if (path == file_)
-            show(result);
+            display(result);
     });
 }
 
@@ -84,7 +84,7 @@ void FilePreview::select(const QString &path)
     }
     file_ = path;
     if (const PreviewResult *kept = kept_.object(cacheKey(path))) {
-        show(*kept);
+        display(*kept);
         return;
     }
     clear(QStringLiteral("…"));
@@ -100,7 +100,7 @@ void FilePreview::requestPending()
     source_->request(file_, QSize(int(std::ceil(Area.width() * ratio)), int(std::ceil(Area.height() * ratio))));
 }
 
-void FilePreview::show(const PreviewResult &result)
+void FilePreview::display(const PreviewResult &result)
 {
     if (result.picture.isNull()) {
         clear(result.refusal.isEmpty() ? QStringLiteral("プレビューできません")

@@ -50,7 +50,7 @@ public:
     static constexpr QSize Area{200, 160};
     static constexpr int KeptPreviews = 16;
     // Waiting this long after a selection lets a held arrow key pass over files unpreviewed.
-    static constexpr int SettleMilliseconds = 60;
+    static constexpr int SettleMilliseconds = 40;
 
     // Takes 'source' as its child.
     explicit FilePreview(PreviewSource *source, QWidget *parent = nullptr);
@@ -68,7 +68,7 @@ public:
 
 private:
     void requestPending();
-    void show(const PreviewResult &result);
+    void display(const PreviewResult &result);
     void clear(const QString &caption = QString());
     QString cacheKey(const QString &path) const;
 
