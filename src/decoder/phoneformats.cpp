@@ -136,10 +136,18 @@ QImage shrinkPlanes(const heif_image_handle *handle, const heif_image *image, QS
 {
     shrink::YCbCrFormat format;
     format.bits = heif_image_get_bits_per_pixel_range(image, heif_channel_Y);
-    // The file's colour description, which libheif keeps with the handle.
+    // The file's colour description, which libheif keeps with the handle. libheif can hand out
+    // a description and an error together (for values it does not know): freed either way.
     heif_color_profile_nclx *nclx = nullptr;
-    if ((heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok
-         || heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) && nclx) {
+    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) {
+        heif_nclx_color_profile_free(nclx);
+        nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) {
+            heif_nclx_color_profile_free(nclx);
+            nclx = nullptr;
+        }
+    }
+    if (nclx) {
         const bool known = shrink::matrixWeights(int(nclx->matrix_coefficients), &format.kr, &format.kb);
         format.fullRange = nclx->full_range_flag != 0;
         heif_nclx_color_profile_free(nclx);
