@@ -52,7 +52,12 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
     if (const auto problem = PictureLoader::sizeProblem(full.width(), full.height()); problem != LoadedPicture::Problem::None)
         return refused(source, problem);
 
-    if (needed.isValid() && !needed.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    // Qt's PNG reader scales 1-bit and palette pictures wrongly (their pixels come out as
+    // noise): those, small as they are on disk, are read whole and brought down after.
+    const QImage::Format storedFormat = reader.imageFormat();
+    const bool palette = storedFormat == QImage::Format_Mono || storedFormat == QImage::Format_MonoLSB
+                         || storedFormat == QImage::Format_Indexed8;
+    if (needed.isValid() && !needed.isEmpty() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before any EXIF rotation.
         const QSize stored = (reader.transformation() & QImageIOHandler::TransformationRotate90)
                                  ? needed.transposed() : needed;
@@ -119,6 +124,12 @@ QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
     const QSize size = broughtDownSize(picture.size(), needed);
     if (size == picture.size())
         return picture;
+    // Qt scales 1-bit and palette pictures into their own format, dithering the colours into
+    // noise: they become true colour first.
+    if (picture.depth() <= 8) {
+        const QImage::Format full = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        return picture.convertToFormat(full).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -19,6 +19,8 @@ private slots:
     void readsEveryFormat();
     void scalesLargePicturesDownToWhatTheScreenNeeds_data();
     void scalesLargePicturesDownToWhatTheScreenNeeds();
+    void palettePicturesKeepTheirColours_data();
+    void palettePicturesKeepTheirColours();
     void followsExifOrientation();
     void animatedGifGivesItsFirstFrame();
     void refusesBadFiles_data();
@@ -76,6 +78,46 @@ void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds()
     QVERIFY(qAbs(centre.red() - 255) < 8 && centre.green() < 8 && qAbs(centre.blue() - 255) < 8);
     // Without a needed size the whole picture is decoded.
     QCOMPARE(PictureLoader::load(path).picture.size(), QSize(3000, 2000));
+}
+
+void TestPictureLoader::palettePicturesKeepTheirColours_data()
+{
+    QTest::addColumn<QString>("path");
+    // Two colours, sky blue with a white square, stored at one bit a pixel, and in a palette.
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(135, 206, 235));
+    for (int y = 100; y < 300; ++y)
+        for (int x = 100; x < 300; ++x)
+            picture.setPixelColor(x, y, Qt::white);
+    QImage mono(640, 400, QImage::Format_Mono);
+    mono.setColorTable({qRgb(135, 206, 235), qRgb(255, 255, 255)});
+    mono.fill(0);
+    for (int y = 100; y < 300; ++y)
+        for (int x = 100; x < 300; ++x)
+            mono.setPixel(x, y, 1);
+    QVERIFY(mono.save(dir_.filePath("mono.png"), "PNG"));
+    QVERIFY(mono.save(dir_.filePath("mono.bmp"), "BMP"));
+    QVERIFY(picture.convertToFormat(QImage::Format_Indexed8).save(dir_.filePath("palette.png"), "PNG"));
+    QTest::newRow("1-bit PNG") << dir_.filePath("mono.png");
+    QTest::newRow("1-bit BMP") << dir_.filePath("mono.bmp");
+    QTest::newRow("palette PNG") << dir_.filePath("palette.png");
+}
+
+void TestPictureLoader::palettePicturesKeepTheirColours()
+{
+    QFETCH(QString, path);
+    // Brought down to a quarter or so: the colours come through, not dithered into noise.
+    const auto loaded = PictureLoader::load(path, QSize(160, 100));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY(loaded.picture.width() < 640);
+    const auto near = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
+    };
+    const double scale = loaded.picture.width() / 640.0;
+    for (const QPoint at : {QPoint(20, 20), QPoint(600, 380), QPoint(500, 50), QPoint(30, 350)})
+        QVERIFY2(near(loaded.picture.pixelColor(int(at.x() * scale), int(at.y() * scale)), QColor(135, 206, 235)),
+                 qPrintable(loaded.picture.pixelColor(int(at.x() * scale), int(at.y() * scale)).name()));
+    QVERIFY(near(loaded.picture.pixelColor(int(200 * scale), int(200 * scale)), Qt::white));
 }
 
 void TestPictureLoader::followsExifOrientation()
