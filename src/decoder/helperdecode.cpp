@@ -1,5 +1,6 @@
 #include "helperdecode.h"
 
+#include "decodeprotocol.h"
 #include "phoneformats.h"
 #include "webp.h"
 
@@ -159,31 +160,31 @@ Kind recognise(const QByteArray &head)
 
 namespace {
 
-// The name the player knows the format by; HEIF files say by their brands whether they hold
-// HEVC (HEIC) or AV1 (AVIF).
-QString kindName(Kind kind, const QByteArray &head)
+// The format as the reply names it; HEIF files say by their brands whether they hold HEVC
+// (HEIC) or AV1 (AVIF).
+decoder::Kind replyKind(Kind kind, const QByteArray &head)
 {
     switch (kind) {
     case Kind::Bmp:
-        return QStringLiteral("BMP");
+        return decoder::Kind::Bmp;
     case Kind::Jpeg:
-        return QStringLiteral("JPEG");
+        return decoder::Kind::Jpeg;
     case Kind::Gif:
-        return QStringLiteral("GIF");
+        return decoder::Kind::Gif;
     case Kind::Png:
-        return QStringLiteral("PNG");
+        return decoder::Kind::Png;
     case Kind::Tiff:
-        return QStringLiteral("TIFF");
+        return decoder::Kind::Tiff;
     case Kind::WebP:
-        return QStringLiteral("WebP");
+        return decoder::Kind::WebP;
     case Kind::Heif:
-        return head.mid(8, 4) == "avif" || head.mid(8, 4) == "avis" ? QStringLiteral("AVIF") : QStringLiteral("HEIC");
+        return head.mid(8, 4) == "avif" || head.mid(8, 4) == "avis" ? decoder::Kind::Avif : decoder::Kind::Heic;
     case Kind::JpegXl:
-        return QStringLiteral("JPEG XL");
+        return decoder::Kind::JpegXl;
     case Kind::Unsupported:
         break;
     }
-    return QString();
+    return decoder::Kind::Unknown;
 }
 
 } // namespace
@@ -195,7 +196,7 @@ LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room)
         const Kind kind = recognise(head);
         LoadedPicture decoded = decodeKnown(fd, kind, needed, room);
         if (decoded.ok())
-            decoded.kind = kindName(kind, head);
+            decoded.kind = decoder::kindName(replyKind(kind, head));
         return decoded;
     } catch (const std::bad_alloc &) {
         return refused(LoadedPicture::Problem::NoRoom);
