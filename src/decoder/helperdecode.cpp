@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -188,6 +191,21 @@ decoder::Kind replyKind(Kind kind, const QByteArray &head)
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> threadsForDecoding{0}; // 0: not chosen, the machine's cores
+}
+
+int decodingThreads()
+{
+    const int chosen = threadsForDecoding.load();
+    return chosen > 0 ? chosen : std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+void setDecodingThreads(int threads)
+{
+    threadsForDecoding = std::clamp(threads, 1, 4);
+}
 
 LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room)
 {

@@ -27,6 +27,12 @@ inline std::uint64_t bytesToDecode(qint64 width, qint64 height)
     return std::uint64_t(width) * std::uint64_t(height) * 8;
 }
 
+// Threads one picture's decode may use beside the calling one: the machine's cores, at most 4,
+// well inside the helper's thread limit. 1 keeps every decoder on the calling thread (the
+// in-process fuzzer, which would otherwise spend its time starting threads).
+int decodingThreads();
+void setDecodingThreads(int threads);
+
 // Decodes the regular file open on 'fd' into at most PictureLoader::largestResult(needed),
 // with at most 'room' bytes of memory for it. Reads from 'fd' without moving its offset.
 platform::LoadedPicture decodePicture(int fd, QSize needed, std::uint64_t room);

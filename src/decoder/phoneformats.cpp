@@ -53,12 +53,7 @@ bool isStillPictureBrand(const char *brand)
 using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
 using HeifImage = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
 
-// Threads for libheif's tiles and libjxl's runner: the machine's cores, at most 4, well inside
-// the helper's thread limit.
-int decodingThreads()
-{
-    return std::clamp(QThread::idealThreadCount(), 1, 4);
-}
+using helper::decodingThreads;
 
 // Whether two sizes have the same proportions, within 1 %.
 bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight)
@@ -301,7 +296,7 @@ LoadedPicture decodeHeif(const QByteArray &bytes, QSize needed, std::uint64_t ro
     if (!context)
         return refused(QStringLiteral("HEIF を読む準備ができません"));
     // The tiles of a large photo decode side by side.
-    heif_context_set_max_decoding_threads(context.get(), decodingThreads());
+    heif_context_set_max_decoding_threads(context.get(), decodingThreads() > 1 ? decodingThreads() : 0);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                    size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok)
@@ -352,10 +347,12 @@ LoadedPicture decodeJpegXl(const QByteArray &bytes, QSize needed, std::uint64_t 
 {
     const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> jxl(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
     // Groups of the picture decode side by side on the runner's threads.
+    const bool parallel = decodingThreads() > 1;
     const std::unique_ptr<void, decltype(&JxlThreadParallelRunnerDestroy)> runner(
-        JxlThreadParallelRunnerCreate(nullptr, size_t(decodingThreads())), JxlThreadParallelRunnerDestroy);
-    if (!jxl || !runner
-        || JxlDecoderSetParallelRunner(jxl.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS
+        parallel ? JxlThreadParallelRunnerCreate(nullptr, size_t(decodingThreads())) : nullptr,
+        JxlThreadParallelRunnerDestroy);
+    if (!jxl || (parallel && !runner)
+        || (parallel && JxlDecoderSetParallelRunner(jxl.get(), JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS)
         || JxlDecoderSubscribeEvents(jxl.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS
         || JxlDecoderSetKeepOrientation(jxl.get(), JXL_FALSE) != JXL_DEC_SUCCESS
         || JxlDecoderSetInput(jxl.get(), reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()))

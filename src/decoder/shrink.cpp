@@ -1,5 +1,7 @@
 #include "shrink.h"
 
+#include "helperdecode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -32,7 +34,7 @@ struct Boxes
 template <typename Work>
 void inParallel(int rows, Work work)
 {
-    const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    const int parts = helper::decodingThreads();
     if (parts == 1 || rows < 2 * parts) {
         work(0, rows);
         return;

@@ -41,7 +41,7 @@ LoadedPicture decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
     QImage shown(target, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (shown.isNull())
         return refused(LoadedPicture::Problem::NoRoom);
-    config.options.use_threads = 1;
+    config.options.use_threads = helper::decodingThreads() > 1;
     if (target != QSize(int(width), int(height))) {
         config.options.use_scaling = 1;
         config.options.scaled_width = target.width();

@@ -32,6 +32,8 @@ void check(bool ok)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
+    // Threads change no outcome here and would cost more than most inputs' decoding.
+    decoder::helper::setDecodingThreads(1);
     // The helper reads its picture from a descriptor; so does this, from memory.
     pictureFile = memfd_create("picture", MFD_CLOEXEC);
     check(pictureFile >= 0);
