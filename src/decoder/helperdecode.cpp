@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QImageReader>
-
 #include <QThread>
 
 #include <algorithm>
@@ -115,23 +114,24 @@ LoadedPicture decodeKnown(int fd, Kind kind, QSize needed, std::uint64_t room)
 {
     if (kind == Kind::Unsupported)
         return refused(LoadedPicture::Problem::Unsupported);
-    if (kind == Kind::WebP) {
+    // The formats whose libraries read from memory get the whole file, up to a limit.
+    QByteArray whole;
+    if (kind == Kind::WebP || kind == Kind::Heif || kind == Kind::JpegXl) {
         struct stat info{};
         if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
             return refused(LoadedPicture::Problem::TooLarge);
-        LoadedPicture shown = webp::decode(readAt(fd, 0, info.st_size), needed, room);
+        whole = readAt(fd, 0, info.st_size);
+    }
+    if (kind == Kind::WebP) {
+        LoadedPicture shown = webp::decode(whole, needed, room);
         if (!shown.ok() || !shown.picture.isNull())
             return shown;
         // An animation: Qt shows its first frame.
     }
     if (const char *format = qtFormat(kind))
         return decodeWithQt(fd, format, needed, room);
-
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
-        return refused(LoadedPicture::Problem::TooLarge);
     const auto format = kind == Kind::Heif ? phoneformats::Format::Heif : phoneformats::Format::JpegXl;
-    return phoneformats::decode(format, readAt(fd, 0, info.st_size), needed, room);
+    return phoneformats::decode(format, whole, needed, room);
 }
 
 } // namespace

@@ -27,6 +27,16 @@ inline std::uint64_t bytesToDecode(qint64 width, qint64 height)
     return std::uint64_t(width) * std::uint64_t(height) * 8;
 }
 
+// The game's size rule (PictureLoader::sizeProblem), and NoRoom for a picture that would take
+// more than 'room' bytes to decode: what every format checks from its header.
+inline platform::LoadedPicture::Problem sizeProblem(qint64 width, qint64 height, std::uint64_t room)
+{
+    const platform::LoadedPicture::Problem problem = platform::PictureLoader::sizeProblem(width, height);
+    if (problem == platform::LoadedPicture::Problem::None && bytesToDecode(width, height) > room)
+        return platform::LoadedPicture::Problem::NoRoom;
+    return problem;
+}
+
 // Threads one picture's decode may use beside the calling one: the machine's cores, at most 4,
 // well inside the helper's thread limit. 1 keeps every decoder on the calling thread (the
 // in-process fuzzer, which would otherwise spend its time starting threads).

@@ -8,15 +8,13 @@
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 
-#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
-
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace decoder::phoneformats {
 
@@ -33,9 +31,7 @@ LoadedPicture refused(const QString &reason, LoadedPicture::Problem problem = Lo
 // The size checks every format gets before a pixel is decoded.
 LoadedPicture checkSize(qint64 width, qint64 height, std::uint64_t room)
 {
-    LoadedPicture::Problem problem = PictureLoader::sizeProblem(width, height);
-    if (problem == LoadedPicture::Problem::None && helper::bytesToDecode(width, height) > room)
-        problem = LoadedPicture::Problem::NoRoom;
+    const LoadedPicture::Problem problem = helper::sizeProblem(width, height, room);
     if (problem != LoadedPicture::Problem::None)
         return refused(PictureLoader::reason(problem), problem);
     return {QImage(), QString()};
@@ -81,12 +77,40 @@ HeifImage decodeToRgb(const heif_image_handle *handle, heif_error *error)
     return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
 }
 
+// A colour description libheif hands out, or none. libheif can hand one out together with an
+// error (for values it does not know): it is freed either way.
+heif_color_profile_nclx *profileOrNone(heif_error error, heif_color_profile_nclx *profile)
+{
+    if (error.code == heif_error_Ok)
+        return profile;
+    heif_nclx_color_profile_free(profile);
+    return nullptr;
+}
+
+// Takes 'nclx' (none: the defaults, BT.601 at full range) into 'format'; false for what libheif
+// should convert itself: another matrix, or limited range, where encoders disagree with their
+// own colour boxes (avifenc's 8-bit "limited" files hold full-range samples) and libheif's
+// conversion shows them as they were meant.
+bool convertibleHere(heif_color_profile_nclx *nclx, shrink::YCbCrFormat *format)
+{
+    if (!nclx)
+        return true;
+    const bool known = shrink::matrixWeights(int(nclx->matrix_coefficients), &format->kr, &format->kb);
+    format->fullRange = nclx->full_range_flag != 0;
+    heif_nclx_color_profile_free(nclx);
+    return known && format->fullRange;
+}
+
 // Decoded the right way up as YCbCr 4:2:0 planes at the coder's own bit depth, with no colour
-// conversion yet: what phones store, so libheif passes it on as it is. Pictures with alpha
-// come as libheif's RGBA.
+// conversion yet: what phones store, so libheif passes it on as it is. Pictures with alpha, and
+// files whose colours this does not convert, come as libheif's RGB(A): decided before decoding,
+// so that no picture is decoded twice.
 HeifImage decodeNative(const heif_image_handle *handle, heif_error *error)
 {
-    if (heif_image_handle_has_alpha_channel(handle))
+    heif_color_profile_nclx *nclx = nullptr;
+    const heif_error described = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    shrink::YCbCrFormat format;
+    if (heif_image_handle_has_alpha_channel(handle) || !convertibleHere(profileOrNone(described, nclx), &format))
         return decodeToRgb(handle, error);
     const std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
@@ -131,27 +155,16 @@ QImage shrinkPlanes(const heif_image_handle *handle, const heif_image *image, QS
 {
     shrink::YCbCrFormat format;
     format.bits = heif_image_get_bits_per_pixel_range(image, heif_channel_Y);
-    // The file's colour description, which libheif keeps with the handle. libheif can hand out
-    // a description and an error together (for values it does not know): freed either way.
+    // The coded stream's colour description, else the file's, which libheif keeps with the handle.
     heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok) {
-        heif_nclx_color_profile_free(nclx);
-        nclx = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) {
-            heif_nclx_color_profile_free(nclx);
-            nclx = nullptr;
-        }
+    const heif_error fromStream = heif_image_get_nclx_color_profile(image, &nclx);
+    nclx = profileOrNone(fromStream, nclx);
+    if (!nclx) {
+        const heif_error fromFile = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+        nclx = profileOrNone(fromFile, nclx);
     }
-    if (nclx) {
-        const bool known = shrink::matrixWeights(int(nclx->matrix_coefficients), &format.kr, &format.kb);
-        format.fullRange = nclx->full_range_flag != 0;
-        heif_nclx_color_profile_free(nclx);
-        // Limited-range files are left to libheif: encoders disagree with their own colour
-        // boxes there (avifenc's 8-bit "limited" files hold full-range samples), and libheif's
-        // conversion shows them as they were meant.
-        if (!known || !format.fullRange)
-            return QImage();
-    }
+    if (!convertibleHere(nclx, &format))
+        return QImage();
     const shrink::Plane y = plane(image, heif_channel_Y);
     const bool grey = heif_image_get_colorspace(image) == heif_colorspace_monochrome;
     const shrink::Plane cb = grey ? shrink::Plane() : plane(image, heif_channel_Cb);
@@ -174,7 +187,8 @@ LoadedPicture toPicture(const heif_image_handle *handle, const heif_image *image
         QImage shown = shrinkPlanes(handle, image, target);
         if (!shown.isNull())
             return {shown, QString()};
-        // A colour matrix of another kind: libheif converts, then the same shrinking.
+        // The stream's own colour description differs from the file's, and is of another kind:
+        // libheif converts, then the same shrinking. Rare: decodeNative() chose from the file's.
         heif_error error{};
         const HeifImage rgb = decodeToRgb(handle, &error);
         if (!rgb)

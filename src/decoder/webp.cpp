@@ -30,9 +30,7 @@ LoadedPicture decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
         return {QImage(), QString()}; // Qt's plugin shows an animation's first frame
     const qint64 width = config.input.width;
     const qint64 height = config.input.height;
-    LoadedPicture::Problem problem = PictureLoader::sizeProblem(width, height);
-    if (problem == LoadedPicture::Problem::None && helper::bytesToDecode(width, height) > room)
-        problem = LoadedPicture::Problem::NoRoom;
+    const LoadedPicture::Problem problem = helper::sizeProblem(width, height, room);
     if (problem != LoadedPicture::Problem::None)
         return refused(problem);
 
