@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QTimer>
 
@@ -86,9 +87,12 @@ int main(int argc, char **argv)
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
+        // Sleeps until the load ends: a polling wait would take a core from the helper.
+        QEventLoop loop;
+        QObject::connect(&form, &Form1::pictureLoadFinished, &loop, &QEventLoop::quit);
         form.LoadPictureCommand();
-        while (form.loadingPicture())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (form.loadingPicture())
+            loop.exec();
         const qint64 end = timer.nsecsElapsed();
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)
@@ -96,8 +100,16 @@ int main(int argc, char **argv)
         const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
     } else if (mode == "--preview") {
-        platform::FilePreview preview(new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode")));
+        auto *source = new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
+        platform::FilePreview preview(source);
         preview.show();
+        QEventLoop loop;
+        // Connected after the preview's own connection, so it runs once the preview has shown the answer.
+        QObject::connect(source, &platform::PreviewSource::ready, &loop, [&] {
+            if (preview.showsPicture())
+                loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         QElapsedTimer probe;
         double longestAnswer = 0;
         // A key press stands for any input: the time from posting an event to its handling.
@@ -109,8 +121,7 @@ int main(int argc, char **argv)
         ticker.start(2);
         timer.start();
         preview.select(path);
-        while (!preview.showsPicture() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        loop.exec();
         preview.repaint();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         ticker.stop();

@@ -5,6 +5,7 @@
 #include "platform/piecebox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 
@@ -51,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     form->puzzle().TryMove(5); // a board off its solved state, to see whether a load resets it
     chooser->answers = {picturePath};
+    QEventLoop loop;
+    QObject::connect(form, &Form1::pictureLoadFinished, &loop, &QEventLoop::quit);
     form->LoadPictureCommand();
-    while (form->loadingPicture())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (form->loadingPicture())
+        loop.exec();
 
     const board::BoardModel &model = form->model();
     check(model.holdsEveryCellOnce());

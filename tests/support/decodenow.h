@@ -2,9 +2,9 @@
 
 #include "decoder/decodeprocess.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 
 // Starts a decode and runs the event loop until its answer comes (a minute at most): tests
 // and tools that want one picture and nothing else meanwhile.
@@ -12,15 +12,18 @@ inline platform::LoadedPicture decodeNow(decoder::DecodeProcess &process, const 
 {
     platform::LoadedPicture result{QImage(), QStringLiteral("no answer")};
     bool answered = false;
+    // A loop that sleeps until something happens: polling would take a core from the helper.
+    QEventLoop loop;
     const QMetaObject::Connection connection = QObject::connect(
-        &process, &decoder::DecodeProcess::finished, [&](const platform::LoadedPicture &answer) {
+        &process, &decoder::DecodeProcess::finished, &loop, [&](const platform::LoadedPicture &answer) {
             result = answer;
             answered = true;
+            loop.quit();
         });
     if (process.start(path, needed)) {
-        const QDeadlineTimer deadline(60'000);
-        while (!answered && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        if (!answered)
+            loop.exec();
     } else {
         result.error = QStringLiteral("busy");
     }
