@@ -206,8 +206,8 @@ nine_colours() {
     row '#800000' '#008000' '#000080' "$folder/r2.png"
     convert "$folder/r0.png" "$folder/r1.png" "$folder/r2.png" -append "$@"
 }
-# The colours of cells 0 to 7 of that picture.
-expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0")
+# The colours of cells 0 to 8 of that picture.
+expected=("255,0,0" "0,255,0" "0,0,255" "255,255,0" "255,0,255" "0,255,255" "128,0,0" "0,128,0" "0,0,128")
 
 near() { # "r,g,b" "r,g,b": within 40 on every channel
     awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ",");
@@ -215,12 +215,16 @@ near() { # "r,g,b" "r,g,b": within 40 on every channel
 }
 
 # True when every piece of shot $1 shows the colour of its cell of that picture; else says
-# which does not in $mismatch.
+# which does not in $mismatch. $2, when given: the cell of the picture each piece shows (eight
+# numbers, for a picture shown turned); $3: a piece that shows white instead.
 photo_shown() {
-    local k colour
+    local k colour want
+    local -a cells=(${2:-0 1 2 3 4 5 6 7})
     for k in 0 1 2 3 4 5 6 7; do
+        want=${expected[${cells[$k]}]}
+        [ "$k" = "${3:--1}" ] && want="255,255,255"
         colour=$(cell_colour "$1" $((k % 3)) $((k / 3)))
-        near "$colour" "${expected[$k]}" || { mismatch="piece $k shows $colour, not ${expected[$k]}"; return 1; }
+        near "$colour" "$want" || { mismatch="piece $k shows $colour, not $want"; return 1; }
     done
 }
 
