@@ -11,8 +11,9 @@
 //   loadbench --startup FILE  the program as `luminata FILE` starts it: the window, its board,
 //                           then the photo on the board; exits when it is shown (time it from
 //                           outside, exec to exit)
-//   loadbench --request FILE  the decoder alone: from the request to the checked reply, at the
-//                           board's size, with a helper that was started beforehand
+//   loadbench --request FILE [SCALE]  the decoder alone: from the request to the checked reply,
+//                           at the board's size (times SCALE, as on a screen of that pixel
+//                           ratio), with a helper that was started beforehand
 // Prints: "<milliseconds> <kB the step added to the process's peak resident memory>
 //          <kB peak resident memory of the decoding helper>".
 #include "decodenow.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <sys/resource.h>
@@ -71,7 +74,10 @@ long helperPeakKilobytes()
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[1], "--request") == 0))
+        return 2;
+    const int scale = argc == 4 ? std::atoi(argv[3]) : 1;
+    if (scale < 1 || scale > 4)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -147,7 +153,7 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
         before = procStatusKilobytes("VmHWM");
         timer.start();
-        const platform::LoadedPicture decoded = decodeNow(process, path, BoardSize);
+        const platform::LoadedPicture decoded = decodeNow(process, path, BoardSize * scale);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!decoded.ok() || process.lastExitStatus() != 0)
             return 1;

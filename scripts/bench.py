@@ -76,8 +76,8 @@ def main():
         rss_base.append(got["base"][1] / 1024)
         rss_ratio.append(got["ours"][1] / got["base"][1])
 
-    def load(mode, path):
-        ms, kb, helper_kb = run([os.path.join(bench, "loadbench"), mode, path], env=env).split()
+    def load(mode, path, *more):
+        ms, kb, helper_kb = run([os.path.join(bench, "loadbench"), mode, path, *more], env=env).split()
         return float(ms), int(kb) / 1024, int(helper_kb) / 1024
 
     # Each picture: the whole command with the helper started when the dialog opened (the
@@ -111,30 +111,33 @@ def main():
     run(["heif-enc", "-q", "85", "-t", "320", phone_png, "-o", thumb_heic])
     bare = os.path.join(bench, "barephotodecode")
     routes = [
-        ("thumb", "HEIC 4032×3024 with a 320×240 thumbnail", thumb_heic,
+        ("thumb", "HEIC 4032×3024 with a 320×240 thumbnail", [thumb_heic],
          [bare, "--thumbnail", thumb_heic], "bare libheif decode of the thumbnail"),
-        ("heic", "HEIC 4032×3024, no thumbnail", heic, [bare, heic], "bare libheif decode, its own threads"),
-        ("avif", "AVIF 4032×3024", avif, ["avifdec", "-j", "all", avif, os.path.join(pictures, "out.y4m")],
+        ("heic", "HEIC 4032×3024, no thumbnail", [heic], [bare, heic], "bare libheif decode, its own threads"),
+        ("avif", "AVIF 4032×3024", [avif], ["avifdec", "-j", "all", avif, os.path.join(pictures, "out.y4m")],
          "`avifdec -j all` to YUV"),
-        ("jxl", "JPEG XL 4032×3024", jxl, [bare, jxl], "bare libjxl decode, two-thread runner"),
-        ("jpg", "JPEG 6000×4000", jpg, ["djpeg", "-scale", "1/8", jpg], "`djpeg -scale 1/8`"),
+        ("jxl", "JPEG XL 4032×3024", [jxl], [bare, jxl], "bare libjxl decode, two-thread runner"),
+        ("jpg", "JPEG 6000×4000", [jpg], ["djpeg", "-scale", "1/8", jpg], "`djpeg -scale 1/8`"),
     ]
     sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "samples", "example.heic")
     if os.path.exists(sample):
-        routes.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", sample,
+        routes.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", [sample],
                        [bare, "--thumbnail", sample], "bare libheif decode of the thumbnail"))
+        # On a 2x screen the board needs more than its 320×212 thumbnail: the tiles decode.
+        routes.append(("tiled2x", "libheif's tiled sample at a 2× screen's size (456×378)", [sample, "2"],
+                       [bare, sample], "bare libheif decode of the tiles, its own threads"))
     big = os.path.join(pictures, "big.heic")
     if args.scale == 1 and args.big:
         run([os.path.join(build, "tests", "decoder", "makeheif"), big, "heic", "16000x12500", "1", "512x400", "1"])
-        routes.append(("big", "HEIC 16000×12500 (200 MP) with a 512×400 thumbnail", big,
+        routes.append(("big", "HEIC 16000×12500 (200 MP) with a 512×400 thumbnail", [big],
                        [bare, "--thumbnail", big], "bare libheif decode of the thumbnail"))
     photo = {name: {k: [] for k in ("ours", "ref", "ratio", "helper")} for name, *_ in routes}
     thumb_vs_full = []
     with open(os.devnull, "wb") as null:
         for _ in range(args.runs):
-            for name, _, path, reference, _ in routes:
+            for name, _, request, reference, _ in routes:
                 f = photo[name]
-                ours, _, helper = load("--request", path)
+                ours, _, helper = load("--request", *request)
                 t0 = time.perf_counter()
                 subprocess.run(reference, stdout=null, stderr=null, check=True)
                 ref = (time.perf_counter() - t0) * 1000
