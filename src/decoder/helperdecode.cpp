@@ -89,24 +89,11 @@ LoadedPicture decodeWithQt(int fd, const char *format, QSize needed, std::uint64
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
         return refused(LoadedPicture::Problem::NotAPicture);
-    QSize full;
-    {
-        QImageReader probe(&file, format);
-        probe.setAutoDetectImageFormat(false);
-        probe.setAutoTransform(true);
-        full = probe.size();
-        if (probe.transformation() & QImageIOHandler::TransformationRotate90)
-            full.transpose(); // as it shows
-    }
-    if (!file.seek(0))
-        return refused(LoadedPicture::Problem::NotAPicture);
-    LoadedPicture decoded = PictureLoader::load(&file, needed, format);
+    const LoadedPicture decoded = PictureLoader::load(&file, needed, format);
     // Qt refuses what is over its allocation limit like any broken file; say why instead.
-    if (!decoded.ok() && decoded.problem == LoadedPicture::Problem::NotAPicture && full.isValid()
-        && bytesToDecode(full.width(), full.height()) > room)
+    if (!decoded.ok() && decoded.problem == LoadedPicture::Problem::NotAPicture && decoded.fullSize.isValid()
+        && bytesToDecode(decoded.fullSize.width(), decoded.fullSize.height()) > room)
         return refused(LoadedPicture::Problem::NoRoom);
-    if (decoded.ok())
-        decoded.fullSize = full.isValid() ? full : decoded.picture.size();
     return decoded;
 }
 

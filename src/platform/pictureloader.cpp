@@ -49,8 +49,14 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
     const QSize full = reader.size();
     if (!full.isValid())
         return notAPicture(source, reader);
+    // The file's own size as it shows, told with failures too: a caller may know why it failed.
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const auto withFullSize = [shown = turned ? full.transposed() : full](LoadedPicture loaded) {
+        loaded.fullSize = shown;
+        return loaded;
+    };
     if (const auto problem = PictureLoader::sizeProblem(full.width(), full.height()); problem != LoadedPicture::Problem::None)
-        return refused(source, problem);
+        return withFullSize(refused(source, problem));
 
     // Qt's PNG reader scales 1-bit and palette pictures wrongly (their pixels come out as
     // noise): those, small as they are on disk, are read whole and brought down after.
@@ -59,19 +65,18 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
                          || storedFormat == QImage::Format_Indexed8;
     if (needed.isValid() && !needed.isEmpty() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before any EXIF rotation.
-        const QSize stored = (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                                 ? needed.transposed() : needed;
+        const QSize stored = turned ? needed.transposed() : needed;
         if (full.width() > stored.width() && full.height() > stored.height())
             reader.setScaledSize(coveringSize(full, stored));
     }
 
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
-        return notAPicture(source, reader);
+        return withFullSize(notAPicture(source, reader));
     if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
-        return refused(source, LoadedPicture::Problem::TooSmall);
+        return withFullSize(refused(source, LoadedPicture::Problem::TooSmall));
 
-    return {PictureLoader::bringDown(picture, needed), QString()};
+    return withFullSize({PictureLoader::bringDown(picture, needed), QString()});
 }
 
 } // namespace

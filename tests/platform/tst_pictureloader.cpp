@@ -74,6 +74,7 @@ void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds()
     QVERIFY(loaded.ok());
     // The smallest size of the picture's aspect that covers the board and the preview.
     QCOMPARE(loaded.picture.size(), QSize(284, 189));
+    QCOMPARE(loaded.fullSize, QSize(3000, 2000));
     const QColor centre = loaded.picture.pixelColor(142, 94); // JPEG may be off by a little
     QVERIFY(qAbs(centre.red() - 255) < 8 && centre.green() < 8 && qAbs(centre.blue() - 255) < 8);
     // Without a needed size the whole picture is decoded.
@@ -129,6 +130,7 @@ void TestPictureLoader::followsExifOrientation()
     const auto loaded = PictureLoader::load(path, QSize(228, 189));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QVERIFY(loaded.picture.height() > loaded.picture.width()); // turned upright
+    QCOMPARE(loaded.fullSize, QSize(600, 900));
     QVERIFY(loaded.picture.width() >= 228 && loaded.picture.height() >= 189);
     // Rotated clockwise: the old bottom-left cell (6) is now top-left.
     const QColor topLeft = loaded.picture.pixelColor(5, 5);
