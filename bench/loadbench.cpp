@@ -19,6 +19,7 @@
 #include "decodenow.h"
 #include "form1.h"
 #include "helperpreview.h"
+#include "loadnow.h"
 #include "procstatus.h"
 
 #include <QApplication>
@@ -93,12 +94,7 @@ int main(int argc, char **argv)
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
-        // Sleeps until the load ends: a polling wait would take a core from the helper.
-        QEventLoop loop;
-        QObject::connect(&form, &Form1::pictureLoadFinished, &loop, &QEventLoop::quit);
-        form.LoadPictureCommand();
-        if (form.loadingPicture())
-            loop.exec();
+        loadPictureNow(form);
         const qint64 end = timer.nsecsElapsed();
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)

@@ -259,6 +259,7 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     largest_ = platform::PictureLoader::largestResult(needed);
     reply_.clear();
     lastFailure_.clear();
+    lastReason_.clear();
     QString why;
     const int picture = openPicture(path, &why);
     if (picture < 0) {
@@ -331,12 +332,18 @@ void DecodeProcess::cancel()
 void DecodeProcess::fail(const QString &reason)
 {
     // Failures before the helper works answer from the event loop too.
-    QTimer::singleShot(0, this, [this, reason] {
-        const platform::LoadedPicture result{QImage(), QStringLiteral("%1: %2").arg(path_, reason)};
-        busy_ = false;
-        lastFailure_ = result.error;
-        emit finished(result);
-    });
+    QTimer::singleShot(0, this, [this, reason] { answer({QImage(), reason}); });
+}
+
+void DecodeProcess::answer(platform::LoadedPicture result)
+{
+    reply_.clear();
+    busy_ = false;
+    lastReason_ = result.error;
+    if (!result.ok())
+        result.error = QStringLiteral("%1: %2").arg(path_, result.error);
+    lastFailure_ = result.error;
+    emit finished(result);
 }
 
 void DecodeProcess::complete(Wait how)
@@ -348,9 +355,7 @@ void DecodeProcess::complete(Wait how)
     // A helper that has replied is on its way out; give it a moment to say how it ended.
     finish(how == Wait::Done ? std::min(deadline_, Clock::now() + std::chrono::milliseconds(250)) : Clock::now());
 
-    const auto failure = [this](const QString &reason) {
-        return platform::LoadedPicture{QImage(), QStringLiteral("%1: %2").arg(path_, reason)};
-    };
+    const auto failure = [](const QString &reason) { return platform::LoadedPicture{QImage(), reason}; };
     platform::LoadedPicture result;
     switch (how) {
     case Wait::Cancelled:
@@ -372,10 +377,7 @@ void DecodeProcess::complete(Wait how)
         }
         break;
     }
-    reply_.clear();
-    busy_ = false;
-    lastFailure_ = result.error;
-    emit finished(result);
+    answer(result);
 }
 
 } // namespace decoder

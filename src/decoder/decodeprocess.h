@@ -58,6 +58,8 @@ public:
     pid_t helperProcess() const { return helper_.pid; }
     // Why the last decode gave no picture; empty after one that did.
     const QString &lastFailure() const { return lastFailure_; }
+    // The same without the file's name in front, for whoever shows the name already.
+    const QString &lastReason() const { return lastReason_; }
 
 signals:
     void finished(const platform::LoadedPicture &result);
@@ -81,6 +83,8 @@ private:
     // The end of a decode: the helper ended, the reply checked, finished() emitted.
     void complete(Wait how);
     void fail(const QString &reason);
+    // Every decode ends here: a failure's reason gets the file's name, finished() goes out.
+    void answer(platform::LoadedPicture result);
     QString endReason() const;
     // Keeps whatever the helper wrote on its standard error, up to LongestReport bytes; false
     // once the helper has closed it.
@@ -103,6 +107,7 @@ private:
     QTimer *budgetTimer_ = nullptr;
     int lastStatus_ = -1;
     QString lastFailure_;
+    QString lastReason_;
 };
 
 } // namespace decoder

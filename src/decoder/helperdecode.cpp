@@ -177,11 +177,9 @@ decoder::Kind replyKind(Kind kind, const QByteArray &head)
     return decoder::Kind::Unknown;
 }
 
-} // namespace
-
-namespace {
 std::atomic<int> threadsForDecoding{0}; // 0: not chosen, the machine's cores
-}
+
+} // namespace
 
 int decodingThreads()
 {

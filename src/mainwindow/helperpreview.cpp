@@ -13,13 +13,9 @@ void HelperPreview::request(const QString &path, QSize size)
     // answer, if any, is never heard), so no answer can be mistaken for another file's.
     working_ = std::make_unique<decoder::DecodeProcess>(program_);
     connect(working_.get(), &decoder::DecodeProcess::finished, this, [this, path](const platform::LoadedPicture &loaded) {
-        platform::PreviewResult result{loaded.picture, loaded.fullSize, loaded.kind, QString()};
-        if (!loaded.ok()) {
-            // The reason without the file's name, which the dialog shows already.
-            const qsizetype after = loaded.error.indexOf(QStringLiteral(": "), path.size());
-            result.refusal = loaded.error.startsWith(path) && after >= 0 ? loaded.error.mid(after + 2) : loaded.error;
-        }
-        emit ready(path, result);
+        // The reason without the file's name, which the dialog shows already.
+        const QString refusal = loaded.ok() ? QString() : working_->lastReason();
+        emit ready(path, platform::PreviewResult{loaded.picture, loaded.fullSize, loaded.kind, refusal});
     });
     working_->start(path, size);
 }

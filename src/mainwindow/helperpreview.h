@@ -7,7 +7,7 @@
 
 // Previews for the open dialog, made by the same locked-down helper and checks as the board's
 // pictures, never in the game's process. One helper at a time: a new request ends the one at
-// work before it starts, and a helper started in advance takes the next request.
+// work before it starts its own.
 class HelperPreview : public platform::PreviewSource
 {
 public:

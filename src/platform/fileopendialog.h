@@ -9,10 +9,6 @@
 class QFileDialog;
 
 namespace platform {
-class FilePreview;
-}
-
-namespace platform {
 
 // The desktop's file-open dialog, one object for the whole run so that every opening starts
 // from the file chosen last. Filters are "description|patterns|description|patterns...".

@@ -2,10 +2,10 @@
 // the board (the decoding helper, its reply, cutting, the boxes and the preview), then drawn.
 #include "fakechooser.h"
 #include "form1.h"
+#include "loadnow.h"
 #include "platform/piecebox.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 
@@ -52,11 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     form->puzzle().TryMove(5); // a board off its solved state, to see whether a load resets it
     chooser->answers = {picturePath};
-    QEventLoop loop;
-    QObject::connect(form, &Form1::pictureLoadFinished, &loop, &QEventLoop::quit);
-    form->LoadPictureCommand();
-    if (form->loadingPicture())
-        loop.exec();
+    loadPictureNow(*form);
 
     const board::BoardModel &model = form->model();
     check(model.holdsEveryCellOnce());
