@@ -18,18 +18,29 @@ play=(
 )
 
 test=(
-    # A real X server and window manager, real input, screenshots.
-    xvfb openbox xdotool x11-utils imagemagick python3
+    # A real X server and window manager, real input (xmodmap finds spare keycodes), screenshots.
+    xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick python3
     # Photo fixtures and the bare decodes the benchmarks compare with.
     libjpeg-turbo-progs libheif-examples libavif-bin libjxl-tools
     # The package and its entries checked.
     desktop-file-utils appstream lintian
-    # A clean Debian root for measuring the set-up itself (scripts/measure-setup.sh).
+    # A clean Debian root for trying the set-up itself (scripts/clean-root.sh).
     debootstrap
     # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers) and libFuzzer.
     libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-dev
 )
+
+# What differs between the releases. Debian 13 split libheif's codecs into plugins that
+# libheif only recommends: the game needs the decoders, heif-enc (test fixtures) the encoders.
+# Debian 12 builds them into libheif itself.
+case "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")" in
+12) ;;
+*)
+    play+=(libheif-plugin-libde265 libheif-plugin-dav1d)
+    test+=(libheif-plugin-x265 libheif-plugin-aomenc)
+    ;;
+esac
 
 dry_run=0
 if [ "${1:-}" = "--dry-run" ]; then

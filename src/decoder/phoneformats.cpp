@@ -240,6 +240,16 @@ HeifHandle coveringThumbnail(const heif_image_handle *primary, QSize needed)
     return best;
 }
 
+// libavif 1.0 renamed the mirror's field from 'mode' to 'axis'; the meaning is the same.
+int mirrorAxis(const avifImageMirror &mirror)
+{
+#if AVIF_VERSION_MAJOR >= 1
+    return mirror.axis;
+#else
+    return mirror.mode;
+#endif
+}
+
 // The planes turned and mirrored as the file asks, on the shrunk picture: irot (quarter turns
 // anticlockwise), then imir (0: top and bottom exchanged, 1: left and right).
 QImage transformed(const QImage &picture, int quarterTurns, int mirror)
@@ -274,7 +284,7 @@ LoadedPicture decodeAvifFast(const QByteArray &bytes, QSize displayed, QSize nee
         return declined;
     const avifImage *image = decoder->image;
     const int quarterTurns = (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle % 4 : 0;
-    const int mirror = (image->transformFlags & AVIF_TRANSFORM_IMIR) ? image->imir.mode : -1;
+    const int mirror = (image->transformFlags & AVIF_TRANSFORM_IMIR) ? mirrorAxis(image->imir) : -1;
     const QSize stored(int(image->width), int(image->height));
     // libheif's header and the coded stream must agree on the size, as it shows.
     if ((quarterTurns % 2 ? stored.transposed() : stored) != displayed)

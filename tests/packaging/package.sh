@@ -23,8 +23,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libseccomp2 libheif1 libjxl0.7 libc6 fonts-ipafont-gothic qt6-image-formats-plugins \
-              qt6-translations-l10n qt6-qpa-plugins; do
+# Patterns: the libraries' package names carry their ABI, which differs between releases.
+for needed in 'libqt6widgets6(t64)?' 'libqt6gui6(t64)?' libseccomp2 libheif1 'libjxl0\.[0-9]+' 'libavif[0-9]+' libc6 \
+              fonts-ipafont-gothic qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 

@@ -52,6 +52,22 @@ owner() {
     { dpkg -S "$path" || dpkg -S "${path#/usr}"; } 2>/dev/null | head -n1 | cut -d: -f1
 }
 essential() { [ "$(dpkg-query -W -f='${Essential}' "$1" 2>/dev/null)" = yes ]; }
+# What even a minimal Debian root (debootstrap's minbase) has: essential and required packages.
+in_minbase() { essential "$1" || [ "$(dpkg-query -W -f='${Priority}' "$1" 2>/dev/null)" = required ]; }
+
+# Every program the test, packaging, fuzzing and set-up scripts call, read from the scripts
+# themselves: each must come with a set (or with every Debian), so that a program installed
+# here by hand fails here, not on a newcomer's machine.
+scripts=("$1"/tests/e2e/*.sh "$1"/tests/packaging/*.sh "$1"/scripts/*.sh)
+for program in $(python3 "$(dirname "$0")/commandwords.py" "${scripts[@]}"); do
+    case "$(type -t "$program" || true)" in
+    builtin | keyword) continue ;;
+    esac
+    package=$(owner "$program")
+    [ -n "$package" ] || fail "no package owns $program, which the scripts call"
+    in_minbase "$package" || grep -qxF "$package" <<<"$test_brings" \
+        || fail "$program ($package), which the scripts call, comes with no set"
+done
 
 # What the tests, fuzzing and benchmarks run beyond building.
 for program in Xvfb openbox xdotool xwininfo xprop convert compare import python3 djpeg \

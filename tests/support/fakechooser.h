@@ -2,20 +2,25 @@
 
 #include "platform/commondialog.h"
 
-#include <QList>
 
+#include <deque>
 #include <optional>
 
 // Answers the open dialog from a queue; an empty answer is a cancel.
 class FakeChooser : public platform::FileChooser
 {
 public:
-    QList<std::optional<QString>> answers;
+    // A std::deque: Qt 6.8's QList asserts when assigned a list after takeFirst().
+    std::deque<std::optional<QString>> answers;
     int shown = 0;
 
     std::optional<QString> chooseFileToOpen(QWidget *) override
     {
         ++shown;
-        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
     }
 };
