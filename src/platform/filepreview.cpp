@@ -1,10 +1,15 @@
 #include "filepreview.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -46,7 +51,21 @@ void FilePreview::attachTo(QFileDialog *dialog)
     // right of the list.
     if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout()))
         grid->addWidget(this, 1, grid->columnCount(), grid->rowCount() - 1, 1);
-    connect(dialog, &QFileDialog::currentChanged, this, &FilePreview::select);
+    dialog_ = dialog;
+    // The dialog's own name field and list, by the names Qt gives them. Its currentChanged alone
+    // misses a selection made by typing, completing a name or going back to a folder.
+    nameField_ = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        selection_ = list->selectionModel(); // the detail view shares it
+    if (nameField_ && selection_) {
+        const auto follow = [this] { followDialog(); };
+        connect(selection_, &QItemSelectionModel::selectionChanged, this, follow);
+        connect(selection_, &QItemSelectionModel::currentChanged, this, follow);
+        connect(nameField_, &QLineEdit::textChanged, this, follow);
+        connect(dialog, &QFileDialog::directoryEntered, this, follow);
+    } else {
+        connect(dialog, &QFileDialog::currentChanged, this, &FilePreview::select);
+    }
     // Nothing is made for a closed dialog.
     connect(dialog, &QDialog::finished, this, [this] {
         settle_.stop();
@@ -54,6 +73,49 @@ void FilePreview::attachTo(QFileDialog *dialog)
         file_.clear();
         clear();
     });
+}
+
+void FilePreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The dialog opens again on the file chosen last, which changed nothing it would announce.
+    if (dialog_)
+        followDialog();
+}
+
+void FilePreview::followDialog()
+{
+    const QString chosen = dialogChoice();
+    // The same file again (the dialog announces one change several ways): the preview on its
+    // way is not started over.
+    if (!chosen.isEmpty() && chosen == file_)
+        return;
+    select(chosen);
+}
+
+QString FilePreview::dialogChoice() const
+{
+    if (!dialog_ || !nameField_ || !selection_)
+        return QString();
+    const QModelIndexList rows = selection_->selectedRows();
+    if (rows.size() != 1)
+        return QString();
+    const QString selected = rows.constFirst().data(QFileSystemModel::FilePathRole).toString();
+    const QFileInfo file(selected);
+    if (selected.isEmpty() || !file.isFile())
+        return QString();
+    // A typed name that matches no file can leave the list's selection where it was: the preview
+    // then shows nothing rather than a file the name field does not name.
+    QString typed = nameField_->text();
+    if (typed.isEmpty())
+        return QString();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo named(QDir::cleanPath(dialog_->directory().absoluteFilePath(typed)));
+    if (named.absoluteFilePath() != file.absoluteFilePath()
+        && named.canonicalFilePath() != file.canonicalFilePath())
+        return QString();
+    return selected;
 }
 
 QString FilePreview::caption() const

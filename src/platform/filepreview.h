@@ -3,13 +3,16 @@
 #include <QCache>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
 class QFileDialog;
+class QItemSelectionModel;
 class QLabel;
+class QLineEdit;
 
 namespace platform {
 
@@ -55,8 +58,9 @@ public:
     // Takes 'source' as its child.
     explicit FilePreview(PreviewSource *source, QWidget *parent = nullptr);
 
-    // Puts itself beside the list of Qt's own (not the desktop's) file dialog and follows its
-    // selection; the dialog becomes its parent.
+    // Puts itself beside the list of Qt's own (not the desktop's) file dialog and shows the file
+    // Open would take: the one file the list has selected, as long as the name field names it
+    // too. The dialog becomes its parent.
     void attachTo(QFileDialog *dialog);
     // What is shown now: the caption, and whether a picture is.
     QString caption() const;
@@ -66,7 +70,12 @@ public:
 
     void select(const QString &path);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void followDialog();
+    QString dialogChoice() const;
     void requestPending();
     void display(const PreviewResult &result);
     void clear(const QString &caption = QString());
@@ -78,6 +87,9 @@ private:
     QTimer settle_;
     QString file_;
     QCache<QString, PreviewResult> kept_{KeptPreviews};
+    QPointer<QFileDialog> dialog_;
+    QPointer<QLineEdit> nameField_;
+    QPointer<QItemSelectionModel> selection_;
 };
 
 } // namespace platform

@@ -2,9 +2,17 @@
 // time, and none left behind.
 #include "badfiles.h"
 #include "helperpreview.h"
+#include "platform/fileopendialog.h"
 #include "scratchfolder.h"
+#include "whenmodal.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <unistd.h>
@@ -32,6 +40,33 @@ int childProcesses()
     return count;
 }
 
+// The list the dialog shows now: its detail view or its list view.
+QAbstractItemView *shownList(QFileDialog *dialog)
+{
+    for (auto *view : dialog->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && (view->objectName() == "treeView" || view->objectName() == "listView"))
+            return view;
+    return nullptr;
+}
+
+QStringList shownNames(QAbstractItemView *view)
+{
+    QStringList names;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    return names;
+}
+
+QModelIndex shownIndex(QAbstractItemView *view, const QString &name)
+{
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (index.data().toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+
 } // namespace
 
 class TestFilePreview : public QObject
@@ -42,6 +77,8 @@ private slots:
     void aPictureShowsWithItsSizeAndFormat();
     void aRefusedFileSaysWhy();
     void aFastRunOfSelectionsEndsWithTheLastAndNoHelper();
+    void thePreviewFollowsTheList_data();
+    void thePreviewFollowsTheList();
 
 private:
     ScratchFolder dir_;
@@ -88,6 +125,107 @@ void TestFilePreview::aFastRunOfSelectionsEndsWithTheLastAndNoHelper()
     QTRY_COMPARE_WITH_TIMEOUT(preview.caption(), QStringLiteral("69 × 20 ・ PNG"), 10000);
     source->stop();
     QCOMPARE(childProcesses(), 0);
+}
+
+void TestFilePreview::thePreviewFollowsTheList_data()
+{
+    // Steps, one after the other: "click:NAME", "open:FOLDER" (clicked, then Return), "key:KEY" in the
+    // list, "type:TEXT" in the name field, "complete" (the first name the completer offers),
+    // and the buttons "toParent", "back" and "forward".
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("shown"); // in the fixture folder; empty for no preview
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("click") << "click:IMG_0414.gif" << "IMG_0414.gif" << "64 × 48 ・ GIF";
+    QTest::newRow("Down") << "click:IMG_0413.JPG key:Down" << "IMG_0414.gif" << "64 × 48 ・ GIF";
+    QTest::newRow("End") << "click:IMG_0413.JPG key:End" << "zz-last.bmp" << "30 × 20 ・ BMP";
+    QTest::newRow("Home, onto a folder") << "click:IMG_0413.JPG key:Home" << "" << "";
+    QTest::newRow("a folder clicked") << "click:IMG_0414.gif click:holiday" << "" << "";
+    QTest::newRow("a typed prefix, completed") << "click:zz-last.bmp type:IMG_041 complete" << "IMG_0413.JPG"
+                                               << "360 × 300 ・ JPEG";
+    QTest::newRow("a full name typed") << "click:zz-last.bmp type:IMG_0414.gif" << "IMG_0414.gif" << "64 × 48 ・ GIF";
+    QTest::newRow("a name matching nothing") << "click:IMG_0414.gif type:IMG_0999.gif" << "" << "";
+    QTest::newRow("to the parent folder") << "open:holiday click:inside.bmp toParent" << "" << "";
+    QTest::newRow("back") << "open:holiday click:inside.bmp toParent back" << "holiday/inside.bmp"
+                          << "50 × 40 ・ BMP";
+    QTest::newRow("forward") << "open:holiday click:inside.bmp back forward" << "holiday/inside.bmp"
+                             << "50 × 40 ・ BMP";
+}
+
+void TestFilePreview::thePreviewFollowsTheList()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, shown);
+    QFETCH(QString, caption);
+    ScratchFolder folder;
+    QVERIFY(QDir(folder.path()).mkdir("holiday"));
+    folder.write("IMG_0413.JPG", fixtures::encoded(fixtures::nineColours(360, 300), "JPG"));
+    folder.write("IMG_0414.gif", fixtures::encoded(fixtures::nineColours(64, 48), "GIF"));
+    folder.write("zz-last.bmp", fixtures::encoded(fixtures::nineColours(30, 20), "BMP"));
+    folder.write("holiday/inside.bmp", fixtures::encoded(fixtures::nineColours(50, 40), "BMP"));
+
+    platform::FileOpenDialog chooser(QStringLiteral("画像を開く"),
+                                     QStringLiteral("全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp"
+                                                    "|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif"));
+    chooser.setPreview(new platform::FilePreview(new HelperPreview(Helper)));
+    QString previewed = "(never looked)";
+    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+        const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
+        auto *preview = dialog->findChild<platform::FilePreview *>();
+        auto *nameField = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(preview && nameField);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->setDirectory(folder.path());
+        QAbstractItemView *list = shownList(dialog);
+        QVERIFY(list);
+        const QStringList all{"holiday", "IMG_0413.JPG", "IMG_0414.gif", "zz-last.bmp"};
+        QVERIFY2(QTest::qWaitFor([&] { return shownNames(list) == all; }), qPrintable(shownNames(list).join(", ")));
+        for (const QString &step : steps.split(' ')) {
+            const QString what = step.section(':', 0, 0);
+            const QString arg = step.section(':', 1);
+            if (what == "click" || what == "open") {
+                const QModelIndex index = shownIndex(list, arg);
+                QVERIFY2(index.isValid(), qPrintable(step));
+                list->scrollTo(index);
+                const QPoint at = list->visualRect(index).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                if (what == "open") {
+                    QTest::keyClick(list, Qt::Key_Return);
+                    QVERIFY2(QTest::qWaitFor([&] { return dialog->directory().absolutePath() == folder.filePath(arg); }),
+                             qPrintable(dialog->directory().absolutePath()));
+                    QVERIFY(QTest::qWaitFor([&] { return shownNames(list) == QStringList{"inside.bmp"}; }));
+                }
+            } else if (what == "key") {
+                const QKeySequence key(arg);
+                QTest::keyClick(list, Qt::Key(key[0].key()));
+            } else if (what == "type") {
+                nameField->setFocus();
+                QVERIFY(QTest::qWaitFor([&] { return nameField->hasFocus(); }));
+                nameField->selectAll();
+                QTest::keyClicks(nameField, arg);
+            } else if (what == "complete") {
+                QAbstractItemView *offered = nameField->completer()->popup();
+                QVERIFY(QTest::qWaitFor([&] { return offered->isVisible(); }));
+                QTest::keyClick(offered, Qt::Key_Down);
+            } else {
+                auto *button = dialog->findChild<QAbstractButton *>(what + "Button");
+                QVERIFY2(button && button->isEnabled(), qPrintable(step));
+                button->click();
+            }
+        }
+        if (shown.isEmpty()) {
+            QCOMPARE(preview->file(), QString());
+            QCOMPARE(preview->caption(), QString());
+            QVERIFY(!preview->showsPicture());
+        } else {
+            QCOMPARE(preview->file(), folder.filePath(shown));
+            QVERIFY2(QTest::qWaitFor([&] { return preview->caption() == caption; }, 10000),
+                     qPrintable(preview->caption()));
+            QVERIFY(preview->showsPicture());
+        }
+        previewed = preview->file();
+    });
+    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+    QCOMPARE(previewed, shown.isEmpty() ? QString() : folder.filePath(shown));
 }
 
 QTEST_MAIN(TestFilePreview)
