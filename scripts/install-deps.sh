@@ -11,8 +11,9 @@ play=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libseccomp-dev libheif-dev libjxl-dev libwebp-dev libavif-dev
-    # At run time: Qt's picture formats, its translations, its X11 platform plugin, the face.
-    qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins fonts-ipafont-gothic
+    # At run time: Qt's picture formats, its translations, its X11 and Wayland platform plugins,
+    # the face.
+    qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins qt6-wayland fonts-ipafont-gothic
     # cpack's Debian generator reads library dependencies with dpkg-shlibdeps.
     dpkg-dev
 )
@@ -20,6 +21,8 @@ play=(
 test=(
     # A real X server and window manager, real input (xmodmap finds spare keycodes), screenshots.
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick python3
+    # A headless Wayland compositor without XWayland, and typing into it.
+    sway wtype
     # Photo fixtures and the bare decodes the benchmarks compare with.
     libjpeg-turbo-progs libheif-examples libavif-bin libjxl-tools
     # The package and its entries checked.

@@ -232,6 +232,10 @@ void addRules(scmp_filter_ctx filter)
     add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3));
     for (int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity)})
         add(filter, allow, call);
+    // Qt 6.8 scales and converts large pictures on a pool of its own that starts its threads
+    // when the first such picture comes, after the lock-down; each new thread makes an eventfd
+    // for its event dispatcher. An eventfd is a counter with no name: it reaches nothing.
+    add(filter, allow, SCMP_SYS(eventfd2));
 #ifndef LUMINATA_UNDER_ASAN // which allows every prctl already
     // dav1d names its threads; no other prctl.
     add(filter, allow, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));

@@ -220,18 +220,21 @@ void Form1::ExitCommand()
     // A picture still decoding is given up: its helper ends now, not with the program.
     decoder_.cancel();
     int code = 0;
-    try {
-        platform::SettingsStore store(Title);
-        const QPoint position = frameGeometry().topLeft();
-        store.write(SettingsSection, QStringLiteral("Top"),
-                    windowposition::formatTwips(float(platform::fromPixels(position.y(), platform::ScaleMode::Twips))));
-        store.write(SettingsSection, QStringLiteral("Left"),
-                    windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
-        store.flush();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n",
-                     qPrintable(Title), error.what());
-        code = 1;
+    // Wayland does not tell where the window is: the position stored on X11 stays as it was.
+    if (windowposition::positionKnown(QGuiApplication::platformName())) {
+        try {
+            platform::SettingsStore store(Title);
+            const QPoint position = frameGeometry().topLeft();
+            store.write(SettingsSection, QStringLiteral("Top"),
+                        windowposition::formatTwips(float(platform::fromPixels(position.y(), platform::ScaleMode::Twips))));
+            store.write(SettingsSection, QStringLiteral("Left"),
+                        windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
+            store.flush();
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n",
+                         qPrintable(Title), error.what());
+            code = 1;
+        }
     }
     endProgram_(code);
 }

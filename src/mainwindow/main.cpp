@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "form1.h"
+#include "windowposition.h"
 
 #include "platform/fonts.h"
 #include "platform/programfolder.h"
@@ -10,6 +11,8 @@
 #include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,8 +30,7 @@ bool chooseWindowSystem()
     }
     // Wayland does not let a program place its own window; XWayland does, and the window
     // is meant to come back where it was left.
-    if (x11)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "wayland");
     return true;
 }
 
@@ -84,5 +86,13 @@ int main(int argc, char **argv)
         // Once the window is up: the player sees the game while the picture loads.
         QTimer::singleShot(0, &window, [&window, &line] { window.LoadPictureFile(line.picture); });
     }
-    return app.exec();
+    const int code = app.exec();
+    if (!windowposition::positionKnown(QGuiApplication::platformName())) {
+        // Qt's Wayland client can wait for ever while it closes its display connection (its
+        // event thread stays blocked reading the socket). The settings are on disk by now and
+        // the decoding helper dies with the game, so a Wayland run ends here.
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }

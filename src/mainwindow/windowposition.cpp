@@ -42,4 +42,9 @@ QPoint reachable(QPoint topLeft, int outerWidth, const QList<QRect> &screens, QR
     return primary.topLeft() + QPoint(offset, offset);
 }
 
+bool positionKnown(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
 } // namespace windowposition

@@ -23,4 +23,9 @@ QString formatTwips(float twips);
 // default offset on the primary screen.
 QPoint reachable(QPoint topLeft, int outerWidth, const QList<QRect> &screens, QRect primary);
 
+// Whether the window system named 'platformName' (Qt's name for it) tells a program where its
+// window stands. Wayland does not: what it reports is always the origin, and storing that would
+// overwrite a position the player left on X11.
+bool positionKnown(const QString &platformName);
+
 } // namespace windowposition

@@ -63,7 +63,9 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
     const QImage::Format storedFormat = reader.imageFormat();
     const bool palette = storedFormat == QImage::Format_Mono || storedFormat == QImage::Format_MonoLSB
                          || storedFormat == QImage::Format_Indexed8;
-    if (needed.isValid() && !needed.isEmpty() && !palette && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    // Asked of every reader, whatever supportsOption() says: Qt 6.8's PNG reader answers no
+    // and scales all the same. One that ignores it gives the whole picture, brought down below.
+    if (needed.isValid() && !needed.isEmpty() && !palette) {
         // The scaled size applies before any EXIF rotation.
         const QSize stored = turned ? needed.transposed() : needed;
         if (full.width() > stored.width() && full.height() > stored.height())

@@ -218,7 +218,7 @@ void TestDecodeProcess::noEnvironmentAndNoTerminal()
         QFile oom(proc + "oom_score_adj");
         return oom.open(QIODevice::ReadOnly) ? oom.readAll().trimmed() : QByteArray();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(oomScore(), QByteArray("1000"), 5000);
+    QVERIFY2(QTest::qWaitFor([&] { return oomScore() == "1000"; }, 5000), oomScore().constData());
     qunsetenv("LUMINATA_SECRET_TOKEN");
 }
 

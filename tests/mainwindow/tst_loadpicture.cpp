@@ -411,7 +411,7 @@ void TestLoadPicture::drops()
     QCOMPARE(dragAndDrop(f.form.get(), &data), taken);
     f.waitForLoad();
     if (loaded.isValid()) {
-        QTRY_VERIFY(f.form->model().isSolved());
+        QVERIFY(QTest::qWaitFor([&] { return f.form->model().isSolved(); }));
         QCOMPARE(f.form->clipper().picture().size(), loaded);
     } else {
         QVERIFY(Snapshot(f) == before);

@@ -11,6 +11,8 @@ private slots:
     void writtenTextReadsBackTheSame();
     void reachable_data();
     void reachable();
+    void positionKnown_data();
+    void positionKnown();
 };
 
 void TestWindowPosition::writtenTextReadsBackTheSame_data()
@@ -52,6 +54,23 @@ void TestWindowPosition::reachable()
     QFETCH(QPoint, expected);
     const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
     QCOMPARE(windowposition::reachable(asked, 414, screens, QRect(0, 30, 1920, 1050)), expected);
+}
+
+void TestWindowPosition::positionKnown_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+}
+
+void TestWindowPosition::positionKnown()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, known);
+    QCOMPARE(windowposition::positionKnown(platform), known);
 }
 
 QTEST_GUILESS_MAIN(TestWindowPosition)

@@ -28,6 +28,10 @@ for needed in 'libqt6widgets6(t64)?' 'libqt6gui6(t64)?' libseccomp2 libheif1 'li
               fonts-ipafont-gothic qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+# Where libheif's codecs are plugins, the HEVC decoder is asked for by name.
+if [ -d "$(pkg-config --variable=libdir libheif)/libheif/plugins" ]; then
+    grep -qE "(^|, )libheif-plugin-libde265( |,|$)" <<<"$depends" || fail "Depends lacks the HEVC plugin: $depends"
+fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in ./usr/lib/luminata/luminata ./usr/lib/luminata/luminata-decode ./usr/lib/luminata/Test.bmp \

@@ -19,8 +19,11 @@ public:
         ++shown;
         if (answers.empty())
             return std::nullopt;
-        std::optional<QString> answer = std::move(answers.front());
+        const bool cancel = !answers.front();
+        QString path = cancel ? QString() : *answers.front();
         answers.pop_front();
-        return answer;
+        if (cancel)
+            return std::nullopt;
+        return path;
     }
 };

@@ -39,7 +39,7 @@ struct FormFixture
     }
     void waitForLoad()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!form->loadingPicture(), 60000);
+        QVERIFY(QTest::qWaitFor([this] { return !form->loadingPicture(); }, 60000));
     }
 };
 

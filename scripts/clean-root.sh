@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# A newcomer's set-up tried on a clean Debian root made here (debootstrap, minbase): the README's
+# first installs, a clone of this repository's committed HEAD, `make test`, then `make run` with
+# its window seen on a private X server and a screenshot; then the Debian package built there is
+# installed by apt on a second clean root, started, and purged. Figures (packages, download,
+# times) are printed at the end and kept in SCRATCH/figures.txt.
+#
+# The roots are real roots of a mount namespace of their own (pivot_root), not chroots: the
+# decoding helper's user namespaces, which the kernel refuses inside a chroot, work there as on
+# a machine. Run as root. The scratch folder (reused when given again) is yours to remove.
+# Usage: scripts/clean-root.sh 13|12 [SCRATCH]
+set -euo pipefail
+case "${1:-}" in
+13) suite=trixie ;;
+12) suite=bookworm ;;
+*)
+    echo "usage: $0 13|12 [SCRATCH]" >&2
+    exit 2
+    ;;
+esac
+release=$1
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+scratch=${2:-$(mktemp -d "/tmp/luminata-root$release.XXXXXX")}
+mkdir -p "$scratch"
+base=$scratch/base
+figures=$scratch/figures.txt
+: >"$figures"
+say() { echo "== $*"; }
+figure() { echo "$*" | tee -a "$figures"; }
+
+if [ ! -x "$base/usr/bin/apt-get" ]; then
+    say "a clean Debian $release ($suite) root, minbase"
+    rm -rf "$base"
+    debootstrap --variant=minbase "$suite" "$base" http://deb.debian.org/debian >"$scratch/debootstrap.log"
+fi
+fresh() { # a new copy of the clean root
+    rm -rf "$1"
+    cp -a "$base" "$1"
+    cp /etc/resolv.conf "$1/etc/resolv.conf"
+}
+
+# Runs a command as root in root $1, with a clean environment, in a mount namespace where that
+# root is the real root, and a process namespace that ends, with all it runs, when unshare does.
+inside() {
+    local root=$1
+    shift
+    unshare --mount --pid --fork --kill-child --propagation private /bin/sh -e -c '
+        root=$1; shift
+        mount --bind "$root" "$root"
+        mount -t proc proc "$root/proc"
+        mount --rbind /dev "$root/dev"
+        mount --rbind /sys "$root/sys"
+        mount -t tmpfs tmpfs "$root/tmp"
+        mkdir -p "$root/tmp/.X11-unix" "$root/mnt/source"
+        [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+        mount --bind -o ro "$SOURCE" "$root/mnt/source"
+        cd "$root"
+        mkdir -p .old-root
+        pivot_root . .old-root
+        cd /
+        umount -l /.old-root
+        rmdir /.old-root
+        exec env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin:/usr/games \
+            HOME=/root LANG=C.UTF-8 TERM=dumb "$@"
+    ' inside "$root" "$@"
+}
+export SOURCE=$source_dir
+
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+installed_count() { inside "$1" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
+# What apt would install for a set, without installing it.
+cost() {
+    inside "$root" apt-get install --no-install-recommends --assume-no "$@" 2>/dev/null |
+        grep -E 'newly installed|Need to get|After this operation' | tr '\n' ' ' || true
+}
+
+root=$scratch/root
+fresh "$root"
+figure "Debian $release ($(inside "$root" cat /etc/debian_version)), minbase: $(installed_count "$root") packages"
+inside "$root" apt-get update -qq
+say "the README's first installs: git and make"
+inside "$root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git make >/dev/null'
+figure "with git and make: $(installed_count "$root") packages"
+play=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run play | sed -n 's/^play: //p')
+both=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run test | sed 's/^[a-z]*: //')
+figure "make run would install: $(cost $play)"
+figure "make test would install: $(cost $both)"
+
+# A display number that no X server here uses; its socket is shared with the roots.
+free_display() {
+    local n
+    for n in $(seq 50 99); do
+        [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
+    done
+}
+# Waits for the main window on display $1, takes a screenshot into $2; fails when none shows.
+window_seen() {
+    DISPLAY=:$1 timeout 120 xdotool search --sync --onlyvisible --name '^ルミナータ$' >/dev/null || return 1
+    sleep 1
+    DISPLAY=:$1 import -window root "$2"
+}
+mkdir -p /tmp/.X11-unix
+
+say "git clone, make run: from the clone to the game's window"
+inside "$root" git clone -q /mnt/source /root/luminata
+display=$(free_display)
+start=$(date +%s.%N)
+inside "$root" sh -c "timeout 900 Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    for _ in \$(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
+    cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
+run=$!
+if ! window_seen "$display" "$scratch/make-run.png"; then
+    pkill -TERM -P "$run" 2>/dev/null || true
+    tail -n 40 "$root/root/make-run.log" >&2
+    echo "clean-root: no window from make run on Debian $release" >&2
+    exit 1
+fi
+figure "git clone to the game's window with make run: $(seconds "$start" "$(date +%s.%N)") s (screenshot: $scratch/make-run.png)"
+figure "after make run: $(installed_count "$root") packages"
+# The game, its Xvfb and make live in the process namespace of that unshare, a child of $run:
+# ending it ends them.
+pkill -TERM -P "$run" 2>/dev/null || true
+wait "$run" 2>/dev/null || true
+
+say "make test"
+start=$(date +%s.%N)
+if ! inside "$root" sh -c 'cd /root/luminata && make test' >"$scratch/make-test.log" 2>&1; then
+    tail -n 60 "$scratch/make-test.log" >&2
+    echo "clean-root: make test failed on Debian $release; the log: $scratch/make-test.log" >&2
+    exit 1
+fi
+figure "make test: $(seconds "$start" "$(date +%s.%N)") s ($(grep -E 'tests passed|tests failed' "$scratch/make-test.log" | tr '\n' ' '))"
+figure "after make test: $(installed_count "$root") packages"
+
+say "the package, installed by apt alone on another clean root"
+deb=$(cd "$root/root/luminata" && inside "$root" sh -c 'cd /root/luminata && make package >/root/package.log 2>&1 && ls build-package/luminata_*.deb')
+package_root=$scratch/package-root
+fresh "$package_root"
+cp "$root/root/luminata/$deb" "$package_root/root/"
+inside "$package_root" apt-get update -qq
+before=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
+inside "$package_root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /root/$(basename "$deb") >/dev/null"
+figure "the package: $(inside "$package_root" luminata --version | head -n1)"
+display=$(free_display)
+inside "$package_root" sh -c "timeout 60 Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    for _ in \$(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
+    cp /usr/lib/luminata/Test.bmp /tmp/写真.bmp
+    DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /tmp/写真.bmp" &
+run=$!
+window_seen "$display" "$scratch/package.png" || { echo "clean-root: the installed program showed no window" >&2; exit 1; }
+figure "the installed program showed its window with a picture named on its command line ($scratch/package.png)"
+wait "$run" || true
+inside "$package_root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq --autoremove luminata >/dev/null'
+after=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
+[ "$before" = "$after" ] || { echo "clean-root: the purge left packages: $(comm -13 <(echo "$before") <(echo "$after"))" >&2; exit 1; }
+left=$(inside "$package_root" sh -c 'ls -d /usr/lib/luminata /usr/games/luminata /usr/share/doc/luminata 2>/dev/null' || true)
+[ -z "$left" ] || { echo "clean-root: the purge left $left" >&2; exit 1; }
+figure "purged: the same $(wc -l <<<"$after") packages as before, no file of the program left"
+say "Debian $release: all green"

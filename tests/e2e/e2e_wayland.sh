@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End-to-end on Wayland without XWayland (run by scripts/with-sway.sh): the program is closed
+# through the compositor ROUNDS times in a row and through its own key a few times; each close
+# ends the process with its exit code 0, and the position stored on X11 stays as it was, as
+# Wayland never tells a program where its window is.
+set -euo pipefail
+: "${APP:?}" "${WAYLAND_DISPLAY:?}" "${SWAYSOCK:?}"
+rounds=${ROUNDS:-20}
+# How long a close may take before it counts as a hang (a hang never ends).
+deadline_ms=5000
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+export XDG_CONFIG_HOME
+XDG_CONFIG_HOME=$(mktemp -d)
+trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+settings="$XDG_CONFIG_HOME/ルミナータ.conf"
+printf '[Setting]\nTop=3000\nLeft=4500\n' >"$settings"
+cp "$settings" "$XDG_CONFIG_HOME/stored"
+
+now_ms() { date +%s%3N; }
+
+# Starts the program and waits until the compositor shows its window; sets pid.
+start() {
+    "$APP" >"$XDG_CONFIG_HOME/out" 2>"$XDG_CONFIG_HOME/err" &
+    pid=$!
+    for _ in $(seq 1 200); do
+        swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $pid," && return 0
+        kill -0 "$pid" 2>/dev/null || { cat "$XDG_CONFIG_HOME/err" >&2; fail "the program ended before its window showed"; }
+        sleep 0.1
+    done
+    fail "no window of the program in the compositor's tree"
+}
+
+# Waits for the program to end after a close; sets took (ms). Not for $(...): only this shell
+# can wait for the program.
+ended() {
+    local started=$1 code=0
+    while kill -0 "$pid" 2>/dev/null; do
+        [ $(($(now_ms) - started)) -lt $deadline_ms ] || {
+            kill -9 "$pid" 2>/dev/null || true
+            fail "$2: the program was still running ${deadline_ms} ms after the close"
+        }
+        sleep 0.02
+    done
+    wait "$pid" || code=$?
+    [ "$code" = 0 ] || { cat "$XDG_CONFIG_HOME/err" >&2; fail "$2: exit code $code"; }
+    cmp -s "$settings" "$XDG_CONFIG_HOME/stored" || fail "$2: the stored position changed: $(cat "$settings")"
+    took=$(($(now_ms) - started))
+}
+
+longest=0
+for round in $(seq 1 "$rounds"); do
+    start
+    started=$(now_ms)
+    swaymsg "[pid=$pid] kill" >/dev/null || fail "the compositor could not close the window"
+    ended "$started" "compositor close $round"
+    [ "$took" -gt "$longest" ] && longest=$took
+done
+echo "closed through the compositor $rounds times; the longest close took $longest ms"
+
+# The program's own exit key, typed through the compositor's virtual keyboard.
+for round in 1 2 3; do
+    start
+    # The compositor's seat has a keyboard only once wtype makes one: give the program a moment
+    # to take it before the key comes.
+    wtype -s 500 -k F4 -s 100 || fail "wtype could not type"
+    started=$(now_ms)
+    ended "$started" "F4 close $round"
+    [ "$took" -gt "$longest" ] && longest=$took
+done
+echo "closed with F4 3 times; the longest of all closes took $longest ms"
