@@ -57,6 +57,7 @@ std::unique_ptr<platform::FileOpenDialog> openDialog(const QString &helper)
 {
     auto dialog = std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
     dialog->setPreview(new platform::FilePreview(new HelperPreview(helper)));
+    dialog->keepLayoutIn(Form1::Title);
     return dialog;
 }
 

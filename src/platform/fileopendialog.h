@@ -4,6 +4,7 @@
 #include "filepreview.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 class QFileDialog;
@@ -30,12 +31,29 @@ public:
     // owns it from then.
     void setPreview(FilePreview *preview) { preview_ = preview; }
 
+    // Keeps the dialog's size, view (list or detail) and sort order from one run to the next in
+    // the settings store of 'application', in a section of their own; read at the first opening,
+    // written at every close.
+    void keepLayoutIn(const QString &application) { application_ = application; }
+    static const QString LayoutSection;
+    // The size of the first opening (more if the list's names and sizes need it), in logical
+    // pixels: Qt scales them on a dense screen.
+    static constexpr QSize FirstSize{780, 480};
+
 private:
+    bool restoreLayout();
+    void storeLayout() const;
+    QSize roomOnScreen(QWidget *parent) const;
+    void bringWithinScreen(QWidget *parent);
+    void fitFirstOpening();
+
     QString title_;
     QStringList nameFilters_;
     QPointer<QFileDialog> dialog_;
     QPointer<FilePreview> preview_;
     QString lastChosen_;
+    QString application_;
+    QSize room_; // on the screen of the opening under way
 };
 
 } // namespace platform

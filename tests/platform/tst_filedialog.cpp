@@ -1,16 +1,26 @@
 #include "fixturepictures.h"
 #include "platform/fileopendialog.h"
+#include "platform/filepreview.h"
+#include "platform/settingsstore.h"
 #include "platform/translations.h"
 #include "whenmodal.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
+
+#include <memory>
 
 using platform::FileOpenDialog;
 
@@ -22,6 +32,59 @@ const QString Filter = QStringLiteral(
 const QString Added = QStringLiteral(
     "|全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)"
     "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl|全てのファイル(*.*)|*");
+
+// Whose settings store keeps the dialog's layout here.
+const QString App = QStringLiteral("ルミナータ");
+
+// What the dialog shows of its layout: size, view and sort order.
+struct Layout
+{
+    QSize size;
+    QFileDialog::ViewMode view = QFileDialog::Detail;
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+};
+
+QHeaderView *sortHeader(QFileDialog *dialog)
+{
+    auto *details = dialog->findChild<QTreeView *>("treeView");
+    return details ? details->header() : nullptr;
+}
+
+Layout layoutOf(QFileDialog *dialog)
+{
+    Layout layout{dialog->size(), dialog->viewMode()};
+    if (QHeaderView *header = sortHeader(dialog)) {
+        layout.sortColumn = header->sortIndicatorSection();
+        layout.sortOrder = header->sortIndicatorOrder();
+    }
+    return layout;
+}
+
+// Opens the dialog of 'chooser', does 'act' in it and cancels it.
+void openAndCancel(FileOpenDialog &chooser, const std::function<void(QFileDialog *)> &act)
+{
+    whenModalShows<QFileDialog>([&act](QFileDialog *dialog) {
+        const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
+        act(dialog);
+    });
+    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+}
+
+// A preview that takes its room beside the list and makes nothing.
+class NoPictures : public platform::PreviewSource
+{
+public:
+    void request(const QString &, QSize) override {}
+    void stop() override {}
+};
+
+std::unique_ptr<FileOpenDialog> keepingChooser()
+{
+    auto chooser = std::make_unique<FileOpenDialog>(QStringLiteral("画像を開く"), Filter);
+    chooser->keepLayoutIn(App);
+    return chooser;
+}
 
 QStringList comboEntries(QFileDialog *dialog)
 {
@@ -39,6 +102,7 @@ class TestFileDialog : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void filtersMatchEitherCaseAndJpeg();
     void typedPathIsChosenAndRemembered();
     void cancelChoosesNothing();
@@ -46,7 +110,24 @@ private slots:
     void addedEntriesFollowTheDesignedOnes();
     void theLastChosenEntryStays();
     void firstOpensInThePicturesFolder();
+    void theFirstOpeningShowsNamesAndSizesWhole_data();
+    void theFirstOpeningShowsNamesAndSizesWhole();
+    void theLayoutIsKept_data();
+    void theLayoutIsKept();
+    void aStoredLayoutIsChecked_data();
+    void aStoredLayoutIsChecked();
 };
+
+void TestFileDialog::init()
+{
+    // Each test starts as a first run, with a window position stored as the main window keeps it.
+    QFile::remove(platform::SettingsStore(App).fileName());
+    QFile::remove(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName());
+    platform::SettingsStore store(App);
+    store.write("Setting", "Top", "1500");
+    store.write("Setting", "Left", "2500");
+    store.flush();
+}
 
 void TestFileDialog::filtersMatchEitherCaseAndJpeg()
 {
@@ -188,6 +269,165 @@ void TestFileDialog::firstOpensInThePicturesFolder()
     dirs.close();
     QCOMPARE(FileOpenDialog::firstFolder(), QDir::homePath());
     dirs.remove();
+}
+
+void TestFileDialog::theFirstOpeningShowsNamesAndSizesWhole_data()
+{
+    QTest::addColumn<qreal>("larger"); // the desktop's font, so much larger than Qt's own
+    QTest::newRow("Qt's font") << 1.0;
+    QTest::newRow("a larger font") << 1.25;
+}
+
+void TestFileDialog::theFirstOpeningShowsNamesAndSizesWhole()
+{
+    QFETCH(qreal, larger);
+    const QFont font = QApplication::font();
+    const auto fontBack = qScopeGuard([font] { QApplication::setFont(font); });
+    QFont desktop = font;
+    desktop.setPointSizeF(font.pointSizeF() * larger);
+    QApplication::setFont(desktop);
+    // Names and sizes as long as photos have them: Qt's own column width cuts "961.91 KiB".
+    QTemporaryDir dir;
+    for (const auto &[name, bytes] : {std::pair{"IMG_20240517_142233.jpg", 1048000}, {"PXL_20240601_081502123.jpg", 985000},
+                                      {"a.gif", 12}, {"scan.bmp", 4500000}}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(bytes));
+    }
+    auto chooser = keepingChooser();
+    chooser->setPreview(new platform::FilePreview(new NoPictures));
+    openAndCancel(*chooser, [&](QFileDialog *dialog) {
+        dialog->setDirectory(dir.path());
+        auto *details = dialog->findChild<QTreeView *>("treeView");
+        QVERIFY(details && details->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) == 4; }));
+        QVERIFY2(dialog->width() >= FileOpenDialog::FirstSize.width() && dialog->height() >= FileOpenDialog::FirstSize.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(dialog->width()).arg(dialog->height())));
+        const QSize screen = dialog->screen()->availableGeometry().size();
+        QVERIFY(dialog->width() <= screen.width() && dialog->height() <= screen.height());
+        const QHeaderView *header = details->header();
+        // The width each column's texts need, as the view itself measures them.
+        const QAbstractItemView *view = details;
+        QVERIFY2(header->sectionSize(0) >= view->sizeHintForColumn(0), qPrintable(QString::number(header->sectionSize(0))));
+        QVERIFY2(header->sectionSize(1) >= view->sizeHintForColumn(1), qPrintable(QString::number(header->sectionSize(1))));
+        // Both columns in view, with room for the scroll bar of a longer folder.
+        const int room = details->viewport()->width()
+                         - (details->verticalScrollBar()->isVisible() ? 0 : details->verticalScrollBar()->sizeHint().width());
+        QVERIFY2(header->sectionViewportPosition(1) + header->sectionSize(1) <= room,
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(1)).arg(header->sectionSize(1)).arg(room)));
+        // Beside the list, not over it.
+        auto *preview = dialog->findChild<platform::FilePreview *>();
+        QVERIFY(preview && preview->isVisible());
+        QVERIFY(preview->mapTo(dialog, QPoint(0, 0)).x() >= details->mapTo(dialog, QPoint(details->width(), 0)).x());
+    });
+}
+
+void TestFileDialog::theLayoutIsKept_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("opened again") << false;
+    QTest::newRow("after a restart") << true;
+}
+
+void TestFileDialog::theLayoutIsKept()
+{
+    QFETCH(bool, restart);
+    auto chooser = keepingChooser();
+    Layout first;
+    openAndCancel(*chooser, [&](QFileDialog *dialog) {
+        first = layoutOf(dialog);
+        // The player makes it larger, lists names only, sorted by size, largest first.
+        dialog->resize(first.size + QSize(20, 40));
+        dialog->setViewMode(QFileDialog::List);
+        sortHeader(dialog)->setSortIndicator(1, Qt::DescendingOrder);
+    });
+    QCOMPARE(first.view, QFileDialog::Detail);
+    QCOMPARE(first.sortColumn, 0);
+    QCOMPARE(first.sortOrder, Qt::AscendingOrder);
+    if (restart) {
+        chooser.reset();
+        // What Qt keeps of its dialogs for every Qt program does not count.
+        QFile::remove(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName());
+        chooser = keepingChooser();
+    }
+    Layout second;
+    openAndCancel(*chooser, [&](QFileDialog *dialog) { second = layoutOf(dialog); });
+    QCOMPARE(second.size, first.size + QSize(20, 40));
+    QCOMPARE(second.view, QFileDialog::List);
+    QCOMPARE(second.sortColumn, 1);
+    QCOMPARE(second.sortOrder, Qt::DescendingOrder);
+
+    // In the program's own settings, in a section of their own; the window position as it was.
+    const platform::SettingsStore store(App);
+    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "Width", ""), QString::number(second.size.width()));
+    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "Height", ""), QString::number(second.size.height()));
+    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "View", ""), "List");
+    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "SortColumn", ""), "1");
+    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "SortOrder", ""), "Descending");
+    QCOMPARE(store.read("Setting", "Top", ""), "1500");
+    QCOMPARE(store.read("Setting", "Left", ""), "2500");
+}
+
+void TestFileDialog::aStoredLayoutIsChecked_data()
+{
+    QTest::addColumn<QStringList>("stored"); // Width, Height, View, SortColumn, SortOrder
+    QTest::addColumn<QSize>("size");         // invalid: the first opening's
+    QTest::addColumn<QFileDialog::ViewMode>("view");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<Qt::SortOrder>("sortOrder");
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QTest::newRow("larger than the screen") << QStringList{"5000", "4000", "List", "2", "Descending"} << screen
+                                            << QFileDialog::List << 2 << Qt::DescendingOrder;
+    QTest::newRow("one side larger") << QStringList{"700", "4000", "Detail", "3", "Ascending"}
+                                     << QSize(700, screen.height()) << QFileDialog::Detail << 3 << Qt::AscendingOrder;
+    QTest::newRow("words") << QStringList{"wide", "tall", "Sideways", "first", "upward"} << QSize()
+                           << QFileDialog::Detail << 0 << Qt::AscendingOrder;
+    QTest::newRow("out of range") << QStringList{"12", "-480", "list", "4", "descending"} << QSize()
+                                  << QFileDialog::Detail << 0 << Qt::AscendingOrder;
+    QTest::newRow("signs and blanks") << QStringList{"+700", " 500", " List", "2 ", "Descending "} << QSize()
+                                      << QFileDialog::Detail << 0 << Qt::AscendingOrder;
+    QTest::newRow("too long") << QStringList{"0000000700", "500", "List", "00000000001", "Descending"}
+                              << QSize() << QFileDialog::List << 0 << Qt::AscendingOrder;
+    QTest::newRow("one side only") << QStringList{"700", "", "List", "1", ""} << QSize() << QFileDialog::List << 1
+                                   << Qt::AscendingOrder;
+}
+
+void TestFileDialog::aStoredLayoutIsChecked()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QSize, size);
+    QFETCH(QFileDialog::ViewMode, view);
+    QFETCH(int, sortColumn);
+    QFETCH(Qt::SortOrder, sortOrder);
+    const QStringList keys{"Width", "Height", "View", "SortColumn", "SortOrder"};
+    {
+        platform::SettingsStore store(App);
+        for (int i = 0; i < keys.size(); ++i)
+            if (!stored[i].isEmpty())
+                store.write(FileOpenDialog::LayoutSection, keys[i], stored[i]);
+        store.flush();
+    }
+    auto chooser = keepingChooser();
+    Layout seen;
+    openAndCancel(*chooser, [&](QFileDialog *dialog) { seen = layoutOf(dialog); });
+    if (size.isValid()) {
+        QCOMPARE(seen.size, size);
+    } else {
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QVERIFY2(seen.size.width() >= FileOpenDialog::FirstSize.width() && seen.size.height() >= FileOpenDialog::FirstSize.height()
+                     && seen.size.width() <= screen.width() && seen.size.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(seen.size.width()).arg(seen.size.height())));
+    }
+    QCOMPARE(seen.view, view);
+    QCOMPARE(seen.sortColumn, sortColumn);
+    QCOMPARE(seen.sortOrder, sortOrder);
+    // Written over at the close, as the dialog was.
+    const platform::SettingsStore store(App);
+    const QStringList written{QString::number(seen.size.width()), QString::number(seen.size.height()),
+                              view == QFileDialog::List ? "List" : "Detail", QString::number(sortColumn),
+                              sortOrder == Qt::DescendingOrder ? "Descending" : "Ascending"};
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(store.read(FileOpenDialog::LayoutSection, keys[i], ""), written[i]);
+    QCOMPARE(store.read("Setting", "Top", ""), "1500");
 }
 
 QTEST_MAIN(TestFileDialog)
