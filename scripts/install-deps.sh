@@ -21,8 +21,8 @@ play=(
 test=(
     # A real X server and window manager, real input (xmodmap finds spare keycodes), screenshots.
     xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick python3
-    # A headless Wayland compositor without XWayland, and typing into it.
-    sway wtype
+    # A headless Wayland compositor without XWayland.
+    sway
     # Photo fixtures and the bare decodes the benchmarks compare with.
     libjpeg-turbo-progs libheif-examples libavif-bin libjxl-tools
     # The package and its entries checked.

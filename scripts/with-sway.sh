@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command under a private headless Wayland compositor (sway, without XWayland), then
-# stops it. sway will not run as root: run as root, the compositor and the command run as
-# LUMINATA_WAYLAND_USER (nobody unless set), with a scratch home and runtime folder of theirs.
+# stops it. sway will not run as root: run as root, the compositor runs as
+# LUMINATA_WAYLAND_USER (nobody unless set) with a scratch home and runtime folder of its own,
+# and the command as root, which reaches the compositor's socket all the same (and the program
+# under test wherever it was built, which that user may not).
 # Usage: with-sway.sh COMMAND [ARGS...]
 set -euo pipefail
 
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
 runtime=$scratch/runtime
-mkdir -m 700 "$runtime"
+mkdir -m 700 "$runtime" "$scratch/client-runtime"
 mkdir "$scratch/home"
 cat >"$scratch/config" <<'EOF'
 xwayland disable
@@ -18,14 +20,13 @@ EOF
 as_user=()
 if [ "$(id -u)" = 0 ]; then
     user=${LUMINATA_WAYLAND_USER:-nobody}
-    chown -R "$user" "$scratch"
+    chown -R "$user" "$scratch/runtime" "$scratch/home" "$scratch/config"
     as_user=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups --inh-caps=-all)
 fi
-environment=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$scratch/home" LANG=C.UTF-8 LC_ALL=C.UTF-8
-             XDG_RUNTIME_DIR="$runtime")
+environment=(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$scratch/home" LANG=C.UTF-8 LC_ALL=C.UTF-8)
 
 # The headless backend with the software renderer: no GPU, no seat, no input devices.
-"${as_user[@]}" "${environment[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+"${as_user[@]}" "${environment[@]}" XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway --config "$scratch/config" >"$scratch/sway.log" 2>&1 &
 sway_pid=$!
 cleanup() {
@@ -54,5 +55,5 @@ passed=()
 for name in APP SHOTS MAKEPICTURES ROUNDS; do
     [ -n "${!name:-}" ] && passed+=("$name=${!name}")
 done
-"${as_user[@]}" "${environment[@]}" "${passed[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$socket" \
-    SCRATCH="$scratch" "$@"
+"${environment[@]}" "${passed[@]}" XDG_RUNTIME_DIR="$scratch/client-runtime" \
+    WAYLAND_DISPLAY="$runtime/$display" SWAYSOCK="$socket" "$@"

@@ -63,9 +63,10 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
     const QImage::Format storedFormat = reader.imageFormat();
     const bool palette = storedFormat == QImage::Format_Mono || storedFormat == QImage::Format_MonoLSB
                          || storedFormat == QImage::Format_Indexed8;
-    // Asked of every reader, whatever supportsOption() says: Qt 6.8's PNG reader answers no
-    // and scales all the same. One that ignores it gives the whole picture, brought down below.
-    if (needed.isValid() && !needed.isEmpty() && !palette) {
+    // Qt 6.8's PNG reader answers no to ScaledSize yet scales as 6.4's did: it is asked too.
+    // Whatever a reader gives back is brought down below, so one that ignores it costs time only.
+    const bool scales = reader.supportsOption(QImageIOHandler::ScaledSize) || reader.format() == "png";
+    if (needed.isValid() && !needed.isEmpty() && !palette && scales) {
         // The scaled size applies before any EXIF rotation.
         const QSize stored = turned ? needed.transposed() : needed;
         if (full.width() > stored.width() && full.height() > stored.height())

@@ -243,9 +243,13 @@ void TestPhoneFormats::brokenFilesFail_data()
     }
     // A HEIC and an AVIF whose size box ("ispe") claims 20000 x 20000 pixels, more than the
     // 200 megapixels the game takes: refused from the header, before anything is decoded.
+    // Made from a picture of even sides: newer encoders store an odd side rounded up and
+    // cropped back by a box of their own, whose size the patch would not reach.
+    const QString even = dir_.filePath("even.png");
+    QVERIFY(fixtures::nineColours(300, 222).save(even));
     for (const auto &[name, program, arguments] :
-         {std::tuple{QStringLiteral("huge.heic"), QStringLiteral("heif-enc"), QStringList{"-q", "90", "IN", "-o", "OUT"}},
-          std::tuple{QStringLiteral("huge.avif"), QStringLiteral("avifenc"), QStringList{"IN", "OUT"}}}) {
+         {std::tuple{QStringLiteral("huge.heic"), QStringLiteral("heif-enc"), QStringList{"-q", "90", even, "-o", "OUT"}},
+          std::tuple{QStringLiteral("huge.avif"), QStringLiteral("avifenc"), QStringList{even, "OUT"}}}) {
         QFile file(encode(name, program, arguments));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();

@@ -19,6 +19,7 @@ private slots:
     void readsEveryFormat();
     void scalesLargePicturesDownToWhatTheScreenNeeds_data();
     void scalesLargePicturesDownToWhatTheScreenNeeds();
+    void pngIsReadAtTheCoveringSize();
     void palettePicturesKeepTheirColours_data();
     void palettePicturesKeepTheirColours();
     void followsExifOrientation();
@@ -79,6 +80,14 @@ void TestPictureLoader::scalesLargePicturesDownToWhatTheScreenNeeds()
     QVERIFY(qAbs(centre.red() - 255) < 8 && centre.green() < 8 && qAbs(centre.blue() - 255) < 8);
     // Without a needed size the whole picture is decoded.
     QCOMPARE(PictureLoader::load(path).picture.size(), QSize(3000, 2000));
+}
+
+void TestPictureLoader::pngIsReadAtTheCoveringSize()
+{
+    // Less than twice what the screen needs, which a reader that cannot scale leaves whole:
+    // PNG's reader scales, though Qt 6.8's says it cannot.
+    const QString path = dir_.write("middle.png", fixtures::encoded(fixtures::nineColours(400, 300), "PNG"));
+    QCOMPARE(PictureLoader::load(path, QSize(228, 189)).picture.size(), QSize(252, 189));
 }
 
 void TestPictureLoader::palettePicturesKeepTheirColours_data()
