@@ -89,7 +89,7 @@ void TestFilePreview::aPictureShowsWithItsSizeAndFormat()
     platform::FilePreview preview(new HelperPreview(Helper));
     preview.select(dir_.write("IMG_0413.JPG", fixtures::encoded(fixtures::nineColours(900, 600), "JPG")));
     QVERIFY(!preview.showsPicture()); // asked for, not waited for
-    QTRY_VERIFY_WITH_TIMEOUT(preview.showsPicture(), 10000);
+    QVERIFY(QTest::qWaitFor([&] { return preview.showsPicture(); }, 10000));
     QCOMPARE(preview.caption(), QStringLiteral("900 × 600 ・ JPEG"));
     // Shown again at once, from what was kept.
     preview.select(dir_.path());
@@ -102,7 +102,7 @@ void TestFilePreview::aRefusedFileSaysWhy()
 {
     platform::FilePreview preview(new HelperPreview(Helper));
     preview.select(dir_.write("notes.jpg", "not a picture at all"));
-    QTRY_VERIFY_WITH_TIMEOUT(preview.caption().startsWith("プレビューできません"), 10000);
+    QVERIFY(QTest::qWaitFor([&] { return preview.caption().startsWith("プレビューできません"); }, 10000));
     QVERIFY2(preview.caption().contains("対応していない形式"), qPrintable(preview.caption()));
     QVERIFY(!preview.caption().contains(dir_.path())); // the reason, not the file's name again
     QVERIFY(!preview.showsPicture());
@@ -122,7 +122,8 @@ void TestFilePreview::aFastRunOfSelectionsEndsWithTheLastAndNoHelper()
         most = std::max(most, childProcesses());
     }
     QVERIFY2(most <= 1, qPrintable(QStringLiteral("%1 helpers at once").arg(most)));
-    QTRY_COMPARE_WITH_TIMEOUT(preview.caption(), QStringLiteral("69 × 20 ・ PNG"), 10000);
+    QVERIFY2(QTest::qWaitFor([&] { return preview.caption() == QStringLiteral("69 × 20 ・ PNG"); }, 10000),
+             qPrintable(preview.caption()));
     source->stop();
     QCOMPARE(childProcesses(), 0);
 }
