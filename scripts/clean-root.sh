@@ -95,7 +95,11 @@ free_display() {
 }
 # Waits for the main window on display $1, takes a screenshot into $2; fails when none shows.
 window_seen() {
-    DISPLAY=:$1 timeout 120 xdotool search --sync --onlyvisible --name '^ルミナータ$' >/dev/null || return 1
+    for _ in $(seq 1 600); do
+        [ -e "/tmp/.X11-unix/X$1" ] && break
+        sleep 0.1
+    done
+    DISPLAY=:$1 timeout 600 xdotool search --sync --onlyvisible --name '^ルミナータ$' >/dev/null || return 1
     sleep 1
     DISPLAY=:$1 import -window root "$2"
 }
@@ -109,18 +113,23 @@ inside "$root" sh -c "timeout 900 Xvfb :$display -screen 0 1024x768x24 -nolisten
     for _ in \$(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
     cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
 run=$!
+# Ends what a background 'inside' ($1) runs: unshare (which may be $1 itself) takes its whole
+# process namespace with it.
+end_inside() {
+    pkill -TERM -P "$1" 2>/dev/null || true
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
 if ! window_seen "$display" "$scratch/make-run.png"; then
-    pkill -TERM -P "$run" 2>/dev/null || true
+    end_inside "$run"
     tail -n 40 "$root/root/make-run.log" >&2
     echo "clean-root: no window from make run on Debian $release" >&2
     exit 1
 fi
 figure "git clone to the game's window with make run: $(seconds "$start" "$(date +%s.%N)") s (screenshot: $scratch/make-run.png)"
 figure "after make run: $(installed_count "$root") packages"
-# The game, its Xvfb and make live in the process namespace of that unshare, a child of $run:
-# ending it ends them.
-pkill -TERM -P "$run" 2>/dev/null || true
-wait "$run" 2>/dev/null || true
+end_inside "$run"
 
 say "make test"
 start=$(date +%s.%N)
@@ -147,7 +156,7 @@ inside "$package_root" sh -c "timeout 60 Xvfb :$display -screen 0 1024x768x24 -n
     cp /usr/lib/luminata/Test.bmp /tmp/写真.bmp
     DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /tmp/写真.bmp" &
 run=$!
-window_seen "$display" "$scratch/package.png" || { echo "clean-root: the installed program showed no window" >&2; exit 1; }
+window_seen "$display" "$scratch/package.png" || { end_inside "$run"; echo "clean-root: the installed program showed no window" >&2; exit 1; }
 figure "the installed program showed its window with a picture named on its command line ($scratch/package.png)"
 wait "$run" || true
 inside "$package_root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq --autoremove luminata >/dev/null'

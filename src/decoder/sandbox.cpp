@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -162,6 +163,58 @@ void dropCapabilities()
         fail("特権（ケーパビリティ）を捨てられません", errno);
 }
 
+// The trapped call's arguments and result, in the registers of the interrupted thread.
+struct TrappedCall
+{
+    ucontext_t *context;
+#if defined(__x86_64__)
+    long argument(int i) const
+    {
+        static constexpr int order[] = {REG_RDI, REG_RSI, REG_RDX, REG_R10, REG_R8, REG_R9};
+        return long(context->uc_mcontext.gregs[order[i]]);
+    }
+    void answer(long result) const { context->uc_mcontext.gregs[REG_RAX] = result; }
+#elif defined(__aarch64__)
+    long argument(int i) const { return long(context->uc_mcontext.regs[i]); }
+    void answer(long result) const { context->uc_mcontext.regs[0] = static_cast<unsigned long long>(result); }
+#else
+#error "the trapped stat calls need this processor's system-call registers"
+#endif
+};
+
+// SIGSYS from the filter's trap on newfstatat(..., AT_EMPTY_PATH): an empty path is the
+// descriptor's own fstat, anything else finds nothing. Runs on the thread that made the call.
+void answerStat(int, siginfo_t *info, void *context)
+{
+    const int savedErrno = errno;
+    const TrappedCall call{static_cast<ucontext_t *>(context)};
+    long result = -ENOENT;
+    constexpr int FromTheFilter = 1; // si_code's SYS_SECCOMP, which only the kernel's headers name
+    if (info->si_code != FromTheFilter || info->si_syscall != SCMP_SYS(newfstatat)) {
+        result = -ENOSYS; // no other call traps
+    } else {
+        const auto *path = reinterpret_cast<const char *>(call.argument(1));
+        if (!path) {
+            result = -EFAULT;
+        } else if (path[0] == '\0') {
+            const long done = syscall(SYS_fstat, int(call.argument(0)), reinterpret_cast<struct stat *>(call.argument(2)));
+            result = done == 0 ? 0 : -errno;
+        }
+    }
+    call.answer(result);
+    errno = savedErrno;
+}
+
+void answerTrappedCalls()
+{
+    struct sigaction action{};
+    action.sa_sigaction = answerStat;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGSYS, &action, nullptr) != 0)
+        fail("システムコールの代わりの応答を用意できません", errno);
+}
+
 // One rule; a rule that cannot be added is a filter that cannot be trusted.
 void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count = 0,
          scmp_arg_cmp condition = {})
@@ -182,17 +235,20 @@ void setAttribute(scmp_filter_ctx filter, scmp_filter_attr attribute, std::uint3
 void addRules(scmp_filter_ctx filter)
 {
     const std::uint32_t allow = SCMP_ACT_ALLOW;
-    const std::uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
+    const std::uint32_t nothingThere = SCMP_ACT_ERRNO(ENOENT);
 
     // Reading the picture from the descriptor it came on.
     for (int call : {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(lseek), SCMP_SYS(fstat)})
         add(filter, allow, call);
-    // Size queries on an open descriptor only (AT_EMPTY_PATH); without that flag a path is
-    // refused, and with it a path finds nothing in the empty root.
-    add(filter, allow, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
-    add(filter, refuse, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, 0));
-    add(filter, allow, SCMP_SYS(statx), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
-    add(filter, refuse, SCMP_SYS(statx), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, 0));
+    // Size queries name no path, or find nothing. The C library's fstat() is newfstatat(fd, "",
+    // AT_EMPTY_PATH), and the filter cannot read the path to tell that from a real one: such
+    // calls trap into answerStat(), which serves an empty path by fstat and answers any other as
+    // if nothing were there. Without that flag the call names a path: nothing there either.
+    // This holds where the helper could not have namespaces and still sees the real root.
+    add(filter, SCMP_ACT_TRAP, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
+    add(filter, nothingThere, SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, 0));
+    // statx() has no short form to serve; the C library and Qt fall back to the calls above.
+    add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(statx));
 
     // Memory for the decoded picture; never executable.
     for (int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise)})
@@ -241,10 +297,11 @@ void addRules(scmp_filter_ctx filter)
     add(filter, allow, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
 #endif
 
-    // A library that looks for a file (a configuration, /proc) is told no and carries on.
+    // A library that looks for a file (a configuration, /proc) finds none and carries on. The
+    // answer is the same for every path, so it tells nothing of what exists.
     for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(access), SCMP_SYS(faccessat),
                      SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat)})
-        add(filter, refuse, call);
+        add(filter, nothingThere, call);
 }
 
 void addFilter()
@@ -387,6 +444,7 @@ void lockDown(const Limits &limits, const Isolation &isolation)
     // go without this one limit.
     limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "アドレス空間");
 #endif
+    answerTrappedCalls();
     addFilter();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Test builds only: ways to make the helper misbehave on purpose, chosen by the arguments after
 // the game's process id ("luminata-decode-testhooks PID open"). An attempt named
-// "thread:NAME" is made from a thread the helper starts after the lock-down. Exit code 42
-// means the sandbox refused the attempt, 99 that the attempt got through.
+// "thread:NAME" is made from a thread the helper starts after the lock-down; "no-namespaces"
+// beside it takes the way of a system that refuses user namespaces. Exit code 42 means the
+// sandbox refused the attempt, 99 that the attempt got through.
 
 #include <cerrno>
 #include <cstddef>
@@ -32,22 +33,34 @@ namespace testhooks {
 constexpr int Refused = 42;
 constexpr int GotThrough = 99;
 constexpr int StrayDescriptor = 98;
+constexpr int TellsApart = 97;
 
+// The attempt or misbehaviour asked for; "no-namespaces" may come beside it.
 inline std::string &chosen()
 {
     static std::string name;
     return name;
 }
 
+inline bool &withoutNamespaces()
+{
+    static bool without = false;
+    return without;
+}
+
 inline void choose(int argc, char **argv)
 {
-    if (argc > 2)
-        chosen() = argv[2];
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "no-namespaces") == 0)
+            withoutNamespaces() = true;
+        else
+            chosen() = argv[i];
+    }
 }
 
 inline bool is(const char *name)
 {
-    return chosen() == name;
+    return std::strcmp(name, "no-namespaces") == 0 ? withoutNamespaces() : chosen() == name;
 }
 
 // The memory the helper believes it has, for the hook that pretends to be short of it.
@@ -119,13 +132,28 @@ inline int attempt(const std::string &name)
 {
     if (name == "open")
         return open("/etc/hostname", O_RDONLY) >= 0 ? GotThrough : Refused;
-    if (name == "stat") { // by path, with the flag that lets an open descriptor's size through
-        struct stat info{};
-        struct statx extended{};
-        const bool seen = fstatat(AT_FDCWD, "/etc/passwd", &info, AT_EMPTY_PATH) == 0
-                          || statx(AT_FDCWD, "/etc/passwd", AT_EMPTY_PATH, STATX_SIZE, &extended) == 0
-                          || fstatat(AT_FDCWD, "/proc/1", &info, AT_EMPTY_PATH) == 0;
-        return seen ? GotThrough : Refused;
+    if (name == "stat") {
+        // By path, with and without the flag that lets an open descriptor's size through, of a
+        // file anyone may read, one nobody but root may, one that is not there and a process:
+        // each must find nothing, with the same answer, so that none is told from another.
+        int answer = 0;
+        for (const char *path : {"/etc/passwd", "/etc/shadow", "/luminata-nothing-here", "/proc/1"}) {
+            struct stat info{};
+            struct statx extended{};
+            for (int flags : {AT_EMPTY_PATH, 0}) {
+                if (fstatat(AT_FDCWD, path, &info, flags) == 0)
+                    return GotThrough;
+                if (answer && errno != answer)
+                    return TellsApart;
+                answer = errno;
+                // statx() may be refused outright (ENOSYS) or answer as fstatat() did.
+                if (statx(AT_FDCWD, path, flags, STATX_SIZE, &extended) == 0)
+                    return GotThrough;
+                if (errno != ENOSYS && errno != answer)
+                    return TellsApart;
+            }
+        }
+        return Refused;
     }
     if (name == "socket")
         return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? GotThrough : Refused;

@@ -27,10 +27,15 @@ const QString Helper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode");
 const QString MisbehavingHelper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks");
 const QSize Needed(284, 189);
 
-// The test build of the helper, made to misbehave in the way 'hook' names.
+// The test build of the helper, made to misbehave in the way 'hook' names; with
+// 'withoutNamespaces', as on a system that refuses user namespaces.
 struct Misbehaving : DecodeProcess
 {
-    explicit Misbehaving(const QByteArray &hook) : DecodeProcess(MisbehavingHelper, {QString::fromLatin1(hook)}) {}
+    explicit Misbehaving(const QByteArray &hook, bool withoutNamespaces = false)
+        : DecodeProcess(MisbehavingHelper, withoutNamespaces ? QStringList{QString::fromLatin1(hook), "no-namespaces"}
+                                                             : QStringList{QString::fromLatin1(hook)})
+    {
+    }
 };
 
 bool endedBySandbox(int status)
@@ -168,21 +173,27 @@ void TestDecodeProcess::lockDownHolds_data()
         {"clone a process", "clone-process"},
         {"start 1000 threads", "threads"},
     };
-    for (const auto &[what, hook] : attempts) {
-        QTest::addRow("%s", what) << hook;
-        QTest::addRow("%s, from a thread", what) << "thread:" + hook;
+    QTest::addColumn<bool>("withoutNamespaces");
+    for (const bool without : {false, true}) {
+        const char *where = without ? ", without namespaces" : "";
+        for (const auto &[what, hook] : attempts) {
+            QTest::addRow("%s%s", what, where) << hook << without;
+            QTest::addRow("%s, from a thread%s", what, where) << "thread:" + hook << without;
+        }
     }
 }
 
 void TestDecodeProcess::lockDownHolds()
 {
     QFETCH(QByteArray, attempt);
-    Misbehaving process(attempt);
+    QFETCH(bool, withoutNamespaces);
+    Misbehaving process(attempt, withoutNamespaces);
     QVERIFY(!decodeNow(process, goodPicture(), Needed).ok());
     const int status = process.lastExitStatus();
     qInfo("%s: %s", attempt.constData(),
           endedBySandbox(status) ? "ended by the filter" : qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
-    // Refused (exit 42) or ended by the filter; 99 would mean the attempt got through.
+    // Refused (exit 42) or ended by the filter; 99 would mean the attempt got through, 97 that
+    // it told one path from another.
     QVERIFY2(exitedWith(status, 42) || endedBySandbox(status),
              qPrintable(QStringLiteral("status %1").arg(status, 0, 16)));
 }
