@@ -86,32 +86,30 @@ both=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run test | sed '
 figure "make run would install: $(cost $play)"
 figure "make test would install: $(cost $both)"
 
-# A display number that no X server here uses; its socket is shared with the roots.
-free_display() {
-    local n
-    for n in $(seq 50 99); do
-        [ -e "/tmp/.X11-unix/X$n" ] || { echo "$n"; return; }
-    done
-}
+# An X server of this machine's (a clean root has none before `make test`), whose socket the
+# roots share.
+mkdir -p /tmp/.X11-unix
+display_file=$scratch/display
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$display_file" 2>/dev/null &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.05
+done
+display=$(head -n1 "$display_file")
+[ -n "$display" ] || { echo "clean-root: Xvfb did not start" >&2; exit 1; }
 # Waits for the main window on display $1, takes a screenshot into $2; fails when none shows.
 window_seen() {
-    for _ in $(seq 1 600); do
-        [ -e "/tmp/.X11-unix/X$1" ] && break
-        sleep 0.1
-    done
     DISPLAY=:$1 timeout 600 xdotool search --sync --onlyvisible --name '^ルミナータ$' >/dev/null || return 1
     sleep 1
     DISPLAY=:$1 import -window root "$2"
 }
-mkdir -p /tmp/.X11-unix
 
 say "git clone, make run: from the clone to the game's window"
 inside "$root" git clone -q /mnt/source /root/luminata
-display=$(free_display)
 start=$(date +%s.%N)
-inside "$root" sh -c "timeout 900 Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    for _ in \$(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
-    cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
+inside "$root" sh -c "cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
 run=$!
 # Ends what a background 'inside' ($1) runs: unshare (which may be $1 itself) takes its whole
 # process namespace with it.
@@ -150,10 +148,7 @@ inside "$package_root" apt-get update -qq
 before=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
 inside "$package_root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /root/$(basename "$deb") >/dev/null"
 figure "the package: $(inside "$package_root" luminata --version | head -n1)"
-display=$(free_display)
-inside "$package_root" sh -c "timeout 60 Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    for _ in \$(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.05; done
-    cp /usr/lib/luminata/Test.bmp /tmp/写真.bmp
+inside "$package_root" sh -c "cp /usr/lib/luminata/Test.bmp /tmp/写真.bmp
     DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /tmp/写真.bmp" &
 run=$!
 window_seen "$display" "$scratch/package.png" || { end_inside "$run"; echo "clean-root: the installed program showed no window" >&2; exit 1; }

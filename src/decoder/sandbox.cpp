@@ -16,6 +16,7 @@
 #include <sched.h>
 #include <linux/capability.h>
 #include <linux/close_range.h>
+#include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -270,10 +271,18 @@ void addRules(scmp_filter_ctx filter)
     }
 #endif
 
-    // The C and C++ runtime and Qt while decoding: locks between the threads, the clock,
-    // the hash seed, signal return, yielding, closing what is held, and ending; libtiff asks
-    // how much memory the machine has (sysinfo) before it sizes a strip.
-    for (int call : {SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+    // Futex operations, those that the C and C++ runtime, Qt and the decoders' thread pools use
+    // alone; the priority-inheritance ones (a part of the kernel with a history of exploitable
+    // bugs) end the process. Either flag may ride along: timed waits name their clock, and a
+    // thread join waits on the kernel's shared word, not a private one.
+    constexpr std::uint64_t FutexCommand = 0x7f; // the operation without its two flags
+    for (int operation : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_REQUEUE, FUTEX_CMP_REQUEUE, FUTEX_WAKE_OP,
+                          FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
+        add(filter, allow, SCMP_SYS(futex), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, FutexCommand, std::uint64_t(operation)));
+    // The C and C++ runtime and Qt while decoding: the clock, the hash seed, signal return,
+    // yielding, closing what is held, and ending; libtiff asks how much memory the machine has
+    // (sysinfo) before it sizes a strip.
+    for (int call : {SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
                      SCMP_SYS(gettimeofday), SCMP_SYS(getrandom), SCMP_SYS(rt_sigreturn),
                      SCMP_SYS(rt_sigprocmask), SCMP_SYS(sched_yield), SCMP_SYS(getpid),
                      SCMP_SYS(gettid), SCMP_SYS(sysinfo), SCMP_SYS(close), SCMP_SYS(exit),

@@ -168,6 +168,10 @@ inline int attempt(const std::string &name)
         return syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0) >= 0 ? GotThrough : Refused;
     if (name == "threads")
         return manyThreads();
+    if (name == "futex-pi") { // a priority-inheritance lock, uncontended: the kernel would grant it
+        static std::uint32_t word = 0;
+        return syscall(SYS_futex, &word, FUTEX_LOCK_PI_PRIVATE, 0, nullptr, nullptr, 0) == 0 ? GotThrough : Refused;
+    }
     return -1;
 }
 

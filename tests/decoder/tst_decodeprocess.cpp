@@ -172,6 +172,7 @@ void TestDecodeProcess::lockDownHolds_data()
         {"fork a process", "fork"},
         {"clone a process", "clone-process"},
         {"start 1000 threads", "threads"},
+        {"take a priority-inheritance lock", "futex-pi"},
     };
     QTest::addColumn<bool>("withoutNamespaces");
     for (const bool without : {false, true}) {
