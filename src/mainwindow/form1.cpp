@@ -12,6 +12,7 @@
 #include "platform/pictureloader.h"
 #include "platform/programfolder.h"
 #include "platform/settingsstore.h"
+#include "platform/terminaltext.h"
 #include "programicon.h"
 #include "windowposition.h"
 
@@ -232,8 +233,8 @@ void Form1::ExitCommand()
                         windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
             store.flush();
         } catch (const std::exception &error) {
-            std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n",
-                         qPrintable(Title), error.what());
+            std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n", Title.toUtf8().constData(),
+                         platform::terminalText(QString::fromLocal8Bit(error.what())).constData());
             code = 1;
         }
     }
@@ -266,7 +267,7 @@ void Form1::showDecodedPicture(const platform::LoadedPicture &loaded)
     hold_.reset();
     if (!loaded.ok()) {
         // No message on screen; one line for whoever started the program from a terminal.
-        std::fprintf(stderr, "%s: %s\n", qPrintable(Title), qPrintable(loaded.error));
+        std::fprintf(stderr, "%s: %s\n", Title.toUtf8().constData(), platform::terminalText(loaded.error).constData());
         emit pictureLoadFinished(false);
         return;
     }

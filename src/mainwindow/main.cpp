@@ -4,6 +4,7 @@
 
 #include "platform/fonts.h"
 #include "platform/programfolder.h"
+#include "platform/terminaltext.h"
 #include "platform/translations.h"
 
 #include <QApplication>
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(CommandLine::version()), stdout);
         return 0;
     case CommandLine::Action::Wrong:
-        std::fprintf(stderr, "luminata: %s\n\n%s", qPrintable(line.complaint), qPrintable(CommandLine::usage()));
+        std::fprintf(stderr, "luminata: %s\n\n%s", platform::terminalText(line.complaint).constData(),
+                     CommandLine::usage().toUtf8().constData());
         return 2;
     case CommandLine::Action::Play:
         break;
@@ -77,7 +79,7 @@ int main(int argc, char **argv)
         window.StartUp();
     } catch (const std::exception &error) {
         const QString message = QString::fromStdString(error.what());
-        std::fprintf(stderr, "%s: %s\n", qPrintable(Form1::Title), qPrintable(message));
+        std::fprintf(stderr, "%s: %s\n", Form1::Title.toUtf8().constData(), platform::terminalText(message).constData());
         QMessageBox::critical(nullptr, Form1::Title, message);
         return 1;
     }

@@ -33,4 +33,17 @@ shot_until load-after-escape same_shots load-after-escape load-before-escape \
 
 end_with_f4
 [ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly"
+
+# A file whose name would retitle the terminal and clear it: its failure is told with the
+# control characters made visible.
+hostile="$XDG_CONFIG_HOME/x"$'\e]0;PWNED\a\e[2J'".png"
+printf 'not a picture' >"$hostile"
+start_app "$APP" "$hostile"
+for _ in $(seq 1 40); do
+    grep -q 'PWNED' "$XDG_CONFIG_HOME/stderr" && break
+    sleep 0.25
+done
+grep -qF 'x\x1b]0;PWNED\x07\x1b[2J.png' "$XDG_CONFIG_HOME/stderr" || fail "the name was not made visible: $(cat -v "$XDG_CONFIG_HOME/stderr")"
+if grep -q $'\e' "$XDG_CONFIG_HOME/stderr"; then fail "an escape character reached the terminal"; fi
+end_with_f4
 echo "e2e loadpicture: all passed"
