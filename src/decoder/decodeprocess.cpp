@@ -266,6 +266,10 @@ bool DecodeProcess::start(const QString &path, QSize needed)
         fail(why);
         return true;
     }
+    // The first bytes, read here, are what the reply's format is checked against.
+    head_ = QByteArray(SignatureSize, '\0');
+    const ssize_t got = pread(picture, head_.data(), size_t(head_.size()), 0);
+    head_.resize(got > 0 ? got : 0);
     if (helper_.pid < 0 && !spawn(&why)) {
         close(picture);
         fail(why);
@@ -368,12 +372,19 @@ void DecodeProcess::complete(Wait how)
         result = failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
         break;
     case Wait::Done:
-        if (lastStatus_ != 0 && reply_.isEmpty()) {
+        // A reply counts only from a helper that then ended as it should: one that crashed or
+        // failed after writing it is not to be believed, whatever it wrote.
+        if (lastStatus_ != 0) {
             result = failure(withReport(endReason()));
         } else {
             result = parseReply(reply_, largest_);
             if (!result.ok())
-                result = failure(withReport(lastStatus_ == 0 ? result.error : endReason()));
+                result = failure(withReport(result.error));
+            else if (kindNamed(result.kind) != kindBySignature(head_))
+                result = failure(QStringLiteral("読み込み用プロセスの返答の形式（%1）がファイルと合いません").arg(result.kind));
+            else if (!proportionsAgree(result.picture.size(), result.fullSize, largest_))
+                result = failure(QStringLiteral("読み込み用プロセスの返答の大きさ（%1 × %2）が画像と合いません")
+                                     .arg(result.fullSize.width()).arg(result.fullSize.height()));
         }
         break;
     }

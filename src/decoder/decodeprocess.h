@@ -100,6 +100,7 @@ private:
     QString path_;
     QSize largest_;
     QByteArray reply_;
+    QByteArray head_; // the picture file's first bytes
     QByteArray report_;
     std::chrono::steady_clock::time_point deadline_;
     QSocketNotifier *replyNotifier_ = nullptr;

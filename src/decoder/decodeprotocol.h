@@ -63,6 +63,17 @@ QByteArray encodeReply(const platform::LoadedPicture &decoded, Status refusal = 
 // the request allows. On any fault the result carries no picture and says why.
 platform::LoadedPicture parseReply(const QByteArray &bytes, QSize largest);
 
+// The format a file's first bytes announce, by their magic numbers alone (nothing is parsed):
+// what the game holds a reply's claim against. HEIF files are AVIF by their major brand
+// "avif" or "avis", HEIC otherwise. SignatureSize bytes are enough.
+inline constexpr int SignatureSize = 16;
+Kind kindBySignature(const QByteArray &head);
+
+// Whether a picture 'shown' can be 'full' brought down for a request that allows pictures up
+// to 'largest': no larger, and the same proportions within a pixel's rounding each way, but
+// for a strip's long side, which stops at 'largest'.
+bool proportionsAgree(QSize shown, QSize full, QSize largest);
+
 // The longest well-formed reply for pictures up to 'largest'.
 qsizetype longestReply(QSize largest);
 

@@ -36,11 +36,6 @@ LoadedPicture refused(LoadedPicture::Problem problem)
     return {QImage(), PictureLoader::reason(problem), problem};
 }
 
-bool startsWith(const QByteArray &head, const char *magic, int length, int at = 0)
-{
-    return head.size() >= at + length && std::memcmp(head.constData() + at, magic, size_t(length)) == 0;
-}
-
 // Reads 'count' bytes from 'offset'; fewer at the end of the file, none on an error.
 QByteArray readAt(int fd, qint64 offset, qint64 count)
 {
@@ -125,18 +120,23 @@ LoadedPicture decodeKnown(int fd, Kind kind, QSize needed, std::uint64_t room)
 
 Kind recognise(const QByteArray &head)
 {
-    if (startsWith(head, "\x89PNG\r\n\x1a\n", 8))
+    // The magic numbers the game holds the reply against; HEIF and JPEG XL need a closer look.
+    switch (decoder::kindBySignature(head)) {
+    case decoder::Kind::Png:
         return Kind::Png;
-    if (startsWith(head, "\xff\xd8\xff", 3))
+    case decoder::Kind::Jpeg:
         return Kind::Jpeg;
-    if (startsWith(head, "GIF87a", 6) || startsWith(head, "GIF89a", 6))
+    case decoder::Kind::Gif:
         return Kind::Gif;
-    if (startsWith(head, "BM", 2))
+    case decoder::Kind::Bmp:
         return Kind::Bmp;
-    if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4))
+    case decoder::Kind::Tiff:
         return Kind::Tiff;
-    if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8))
+    case decoder::Kind::WebP:
         return Kind::WebP;
+    default:
+        break;
+    }
     switch (phoneformats::recognise(head)) {
     case phoneformats::Format::Heif:
         return Kind::Heif;

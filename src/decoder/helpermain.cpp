@@ -142,7 +142,11 @@ void startPoolThreads()
 {
     // Exit without running destructors or atexit handlers: there is nothing to tidy, and a
     // leak checker at exit would need calls the filter refuses.
-    _exit(writeAll(decoder::encodeReply(decoded, refusal)) ? 0 : 4);
+    const bool written = writeAll(decoder::encodeReply(decoded, refusal));
+#ifdef LUMINATA_DECODE_TEST_HOOKS
+    testhooks::afterReply();
+#endif
+    _exit(written ? 0 : 4);
 }
 
 [[noreturn]] void refuse(const decoder::sandbox::LockDownError &error)
@@ -173,7 +177,10 @@ void startPoolThreads()
 #ifdef LUMINATA_DECODE_TEST_HOOKS
     testhooks::afterLockDown();
 #endif
-    const platform::LoadedPicture decoded = decoder::helper::decodePicture(picture, needed, room);
+    platform::LoadedPicture decoded = decoder::helper::decodePicture(picture, needed, room);
+#ifdef LUMINATA_DECODE_TEST_HOOKS
+    testhooks::alterReply(decoded);
+#endif
     reply(decoded, decoder::refusalFor(decoded.problem));
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/pictureloader.h"
 // Test builds only: ways to make the helper misbehave on purpose, chosen by the arguments after
 // the game's process id ("luminata-decode-testhooks PID open"). An attempt named
 // "thread:NAME" is made from a thread the helper starts after the lock-down; "no-namespaces"
@@ -173,6 +175,24 @@ inline int attempt(const std::string &name)
         return syscall(SYS_futex, &word, FUTEX_LOCK_PI_PRIVATE, 0, nullptr, nullptr, 0) == 0 ? GotThrough : Refused;
     }
     return -1;
+}
+
+// Claims a decoded picture's reply makes that the file does not bear out.
+inline void alterReply(platform::LoadedPicture &decoded)
+{
+    if (is("claim-heic")) // whatever the file is
+        decoded.kind = QStringLiteral("HEIC");
+    if (is("claim-wide")) // a full size of other proportions than the picture sent
+        decoded.fullSize = QSize(decoded.fullSize.width() * 3, decoded.fullSize.height());
+}
+
+// Ends badly after a complete, valid reply.
+inline void afterReply()
+{
+    if (is("reply-then-crash"))
+        *static_cast<volatile int *>(nullptr) = 1;
+    if (is("reply-then-exit-3"))
+        _exit(3);
 }
 
 inline void afterLockDown()

@@ -83,6 +83,10 @@ private slots:
     void aHelperWhoseGameIsGoneEndsAtOnce();
     void misbehavingHelpersFailTheLoad_data();
     void misbehavingHelpersFailTheLoad();
+    void aReplyCountsOnlyFromAHelperThatEndedWell_data();
+    void aReplyCountsOnlyFromAHelperThatEndedWell();
+    void aReplysClaimsAreHeldAgainstTheFile_data();
+    void aReplysClaimsAreHeldAgainstTheFile();
     void aSlowPictureIsCutOffAtTheBudget();
     void cancelEndsTheHelper();
     void aPreparedHelperIsReused();
@@ -339,6 +343,52 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
     }
     DecodeProcess process(MisbehavingHelper); // the same program, left alone, decodes
     QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
+}
+
+void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell_data()
+{
+    QTest::addColumn<QByteArray>("hook");
+    QTest::addColumn<QString>("reason"); // empty: the picture is shown
+    QTest::newRow("a valid reply, then a crash") << QByteArray("reply-then-crash") << "異常終了しました（シグナル 11）";
+    QTest::newRow("a valid reply, then exit 3") << QByteArray("reply-then-exit-3") << "終了コード 3";
+    QTest::newRow("a valid reply, then exit 0") << QByteArray("reply-then-exit-0") << QString();
+}
+
+void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()
+{
+    QFETCH(QByteArray, hook);
+    QFETCH(QString, reason);
+    Misbehaving process(hook);
+    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    if (reason.isEmpty()) {
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QCOMPARE(loaded.picture.size(), QSize(90, 60));
+    } else {
+        QVERIFY(!loaded.ok());
+        QVERIFY(loaded.picture.isNull());
+        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    }
+}
+
+void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile_data()
+{
+    QTest::addColumn<QByteArray>("hook");
+    QTest::addColumn<QString>("reason");
+    // A stand-in helper that decodes right and then says what the file does not bear out.
+    QTest::newRow("a PNG said to be a HEIC") << QByteArray("claim-heic") << "形式（HEIC）がファイルと合いません";
+    QTest::newRow("a full size of other proportions") << QByteArray("claim-wide") << "大きさ（270 × 60）が画像と合いません";
+}
+
+void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile()
+{
+    QFETCH(QByteArray, hook);
+    QFETCH(QString, reason);
+    Misbehaving process(hook);
+    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    QVERIFY(!loaded.ok());
+    QVERIFY(loaded.picture.isNull());
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0); // the helper ended well: the claims alone refused it
 }
 
 void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()

@@ -52,6 +52,10 @@ private slots:
     void malformedRepliesAreRefused();
     void requests_data();
     void requests();
+    void signatures_data();
+    void signatures();
+    void proportions_data();
+    void proportions();
 };
 
 void TestDecodeProtocol::picturesSurviveTheTrip_data()
@@ -169,6 +173,56 @@ void TestDecodeProtocol::requests()
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, needed);
     QCOMPARE(parseRequest(bytes), needed);
+}
+
+void TestDecodeProtocol::signatures_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << Kind::Png;
+    QTest::newRow("JPEG") << QByteArray("\xff\xd8\xff\xe0\0\x10JFIF") << Kind::Jpeg;
+    QTest::newRow("GIF 89a") << QByteArray("GIF89a") << Kind::Gif;
+    QTest::newRow("BMP") << QByteArray("BM6\0") << Kind::Bmp;
+    QTest::newRow("TIFF, big-endian") << QByteArray("MM\0*", 4) << Kind::Tiff;
+    QTest::newRow("WebP") << QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16) << Kind::WebP;
+    QTest::newRow("JPEG XL codestream") << QByteArray("\xff\x0a\xfa") << Kind::JpegXl;
+    QTest::newRow("JPEG XL container") << QByteArray("\0\0\0\x0cJXL \r\n\x87\x0a", 12) << Kind::JpegXl;
+    QTest::newRow("HEIC") << QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0", 16) << Kind::Heic;
+    QTest::newRow("HEIF of brand mif1") << QByteArray("\0\0\0\x18" "ftypmif1\0\0\0\0", 16) << Kind::Heic;
+    QTest::newRow("AVIF") << QByteArray("\0\0\0\x1c" "ftypavif\0\0\0\0", 16) << Kind::Avif;
+    QTest::newRow("RIFF that is no WebP") << QByteArray("RIFF\0\0\0\0WAVE", 12) << Kind::Unknown;
+    QTest::newRow("too short for its magic") << QByteArray("\x89PN") << Kind::Unknown;
+    QTest::newRow("nothing") << QByteArray() << Kind::Unknown;
+}
+
+void TestDecodeProtocol::signatures()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(Kind, kind);
+    QCOMPARE(kindBySignature(head), kind);
+}
+
+void TestDecodeProtocol::proportions_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QSize>("full");
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("as it is") << QSize(90, 60) << QSize(90, 60) << true;
+    QTest::newRow("brought down, rounded") << QSize(284, 189) << QSize(3000, 2000) << true;
+    QTest::newRow("turned") << QSize(189, 284) << QSize(2000, 3000) << true;
+    QTest::newRow("a strip, its long side at the limit") << QSize(568, 189) << QSize(9000, 189) << true;
+    QTest::newRow("three times as wide") << QSize(90, 60) << QSize(270, 60) << false;
+    QTest::newRow("turned the other way") << QSize(284, 189) << QSize(2000, 3000) << false;
+    QTest::newRow("larger than the file") << QSize(300, 200) << QSize(150, 100) << false;
+    QTest::newRow("a strip short of the limit") << QSize(500, 189) << QSize(9000, 189) << false;
+}
+
+void TestDecodeProtocol::proportions()
+{
+    QFETCH(QSize, shown);
+    QFETCH(QSize, full);
+    QFETCH(bool, agree);
+    QCOMPARE(proportionsAgree(shown, full, QSize(568, 378)), agree);
 }
 
 QTEST_GUILESS_MAIN(TestDecodeProtocol)
