@@ -109,7 +109,9 @@ inline void beforeLockDown(int picture)
 }
 
 // As many threads as it can, up to 1,000, each with a small stack so that memory is not what
-// stops them: refused when the kernel says no (EAGAIN) before 64.
+// stops them: refused when the kernel says no (EAGAIN) before 64. Without namespaces the
+// limit counts every thread of the helper's user, whose other processes come and go (other
+// helpers of a test run in parallel): there it need only hold before 1,000.
 inline int manyThreads()
 {
     static int never = 0; // the threads wait on it until the process ends
@@ -127,7 +129,7 @@ inline int manyThreads()
         if (error != 0)
             break;
     }
-    return error == EAGAIN && started < 64 ? Refused : GotThrough;
+    return error == EAGAIN && (started < 64 || withoutNamespaces()) ? Refused : GotThrough;
 }
 
 inline int attempt(const std::string &name)
