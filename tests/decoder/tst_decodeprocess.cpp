@@ -101,33 +101,41 @@ void TestDecodeProcess::decodesToTheCoveringSize_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("small png, as it is") << goodPicture() << QSize(90, 60);
+    QTest::addColumn<bool>("withoutNamespaces");
+    QTest::newRow("small png, as it is") << goodPicture() << QSize(90, 60) << false;
     for (const char *format : {"WEBP", "TIFF"}) {
         const QString name = QStringLiteral("p.") + QString::fromLatin1(format).toLower();
-        QTest::newRow(format) << dir_.write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90);
+        QTest::newRow(format) << dir_.write(name, fixtures::encoded(fixtures::nineColours(120, 90), format)) << QSize(120, 90) << false;
     }
     // libwebp scales each row as it decodes it, on its own worker thread.
     QTest::newRow("3000 x 2000 WebP") << dir_.write("large.webp", fixtures::encoded(fixtures::nineColours(3000, 2000), "WEBP"))
-                                      << QSize(284, 190);
+                                      << QSize(284, 190) << false;
     // Qt's own allocation limit (128 MB) refuses both of these in-process.
     QImage deep = fixtures::nineColours(6000, 4000).convertToFormat(QImage::Format_RGBA64);
     QImageWriter png(dir_.filePath("deep.png"), "PNG");
     png.setQuality(90); // little compression: the point is the size decoded, not on disk
     QVERIFY(png.write(deep));
     deep = QImage();
-    QTest::newRow("6000 x 4000 at 16 bits a channel") << dir_.filePath("deep.png") << QSize(284, 190);
+    QTest::newRow("6000 x 4000 at 16 bits a channel") << dir_.filePath("deep.png") << QSize(284, 190) << false;
     QVERIFY(fixtures::nineColours(7000, 5000).save(dir_.filePath("large.bmp"), "BMP"));
-    QTest::newRow("35-megapixel bmp") << dir_.filePath("large.bmp") << QSize(284, 203);
+    QTest::newRow("35-megapixel bmp") << dir_.filePath("large.bmp") << QSize(284, 203) << false;
     // A strip is brought down to twice what the screen needs, not kept a strip.
     QTest::newRow("strip") << dir_.write("strip.bmp", fixtures::encoded(fixtures::nineColours(9000, 189), "BMP"))
-                           << QSize(568, 189);
+                           << QSize(568, 189) << false;
+    // The helper reads the picture's size from its descriptor: where the system refuses user
+    // namespaces that goes through the lock-down's own answer to the stat call.
+    QTest::newRow("strip, without namespaces") << dir_.filePath("strip.bmp") << QSize(568, 189) << true;
+    QTest::newRow("WebP, without namespaces") << dir_.filePath("large.webp") << QSize(284, 190) << true;
+    QTest::newRow("16-bit PNG, without namespaces") << dir_.filePath("deep.png") << QSize(284, 190) << true;
 }
 
 void TestDecodeProcess::decodesToTheCoveringSize()
 {
     QFETCH(QString, path);
     QFETCH(QSize, size);
-    DecodeProcess process(Helper);
+    QFETCH(bool, withoutNamespaces);
+    DecodeProcess process(withoutNamespaces ? MisbehavingHelper : Helper,
+                          withoutNamespaces ? QStringList{"no-namespaces"} : QStringList{});
     const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), size);

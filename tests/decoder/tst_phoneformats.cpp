@@ -14,6 +14,8 @@ using decoder::DecodeProcess;
 namespace {
 
 const QString Helper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode");
+// The test build of the helper; told "no-namespaces", it goes as where user namespaces are refused.
+const QString MisbehavingHelper = QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks");
 const QSize Needed(284, 189);
 
 bool near(const QColor &a, const QColor &b)
@@ -99,30 +101,35 @@ void TestPhoneFormats::decodes_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QList<int>>("cells"); // which cell of the fixture each shown cell holds
+    QTest::addColumn<bool>("withoutNamespaces");
     const QList<int> upright{0, 1, 2, 3, 4, 5, 6, 7, 8};
-    QTest::newRow("HEIC") << encode("p.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}) << QSize(300, 225) << upright;
+    QTest::newRow("HEIC") << encode("p.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"}) << QSize(300, 225) << upright << false;
     QTest::newRow("AVIF") << encode("p.avif", "avifenc", {"--min", "5", "--max", "15", "IN", "OUT"})
-                          << QSize(300, 225) << upright;
+                          << QSize(300, 225) << upright << false;
     QTest::newRow("AVIF, 10 bits") << encode("p10.avif", "avifenc", {"-d", "10", "--min", "5", "--max", "15", "IN", "OUT"})
-                                   << QSize(300, 225) << upright;
-    QTest::newRow("JPEG XL") << encode("p.jxl", "cjxl", {"IN", "OUT", "-q", "90"}) << QSize(300, 225) << upright;
+                                   << QSize(300, 225) << upright << false;
+    QTest::newRow("JPEG XL") << encode("p.jxl", "cjxl", {"IN", "OUT", "-q", "90"}) << QSize(300, 225) << upright << false;
     // Turned a quarter anticlockwise, as a phone held upright stores it: the fixture's top-right
     // cell comes to the top left.
     QTest::newRow("AVIF turned 90°") << encode("turned.avif", "avifenc", {"--irot", "1", "--min", "5", "--max", "15", "IN", "OUT"})
-                                     << QSize(225, 300) << QList<int>{2, 5, 8, 1, 4, 7, 0, 3, 6};
+                                     << QSize(225, 300) << QList<int>{2, 5, 8, 1, 4, 7, 0, 3, 6} << false;
     // The same, then mirrored left to right: rotation first, mirror second, as HEIF orders them.
     QTest::newRow("AVIF turned 90° and mirrored")
         << encode("mirrored.avif", "avifenc", {"--irot", "1", "--imir", "1", "--min", "5", "--max", "15", "IN", "OUT"})
-        << QSize(225, 300) << QList<int>{8, 5, 2, 7, 4, 1, 6, 3, 0};
+        << QSize(225, 300) << QList<int>{8, 5, 2, 7, 4, 1, 6, 3, 0} << false;
     // A JPEG whose EXIF says "turn a quarter clockwise", carried over into JPEG XL as it is.
     QImageWriter jpeg(dir_.filePath("turned.jpg"), "jpeg");
     jpeg.setTransformation(QImageIOHandler::TransformationRotate90);
     QVERIFY(jpeg.write(fixtures::nineColours(300, 225)));
     QTest::newRow("JPEG XL with EXIF orientation") << encode("turned.jxl", "cjxl", {dir_.filePath("turned.jpg"), "OUT"})
-                                                   << QSize(225, 300) << QList<int>{6, 3, 0, 7, 4, 1, 8, 5, 2};
+                                                   << QSize(225, 300) << QList<int>{6, 3, 0, 7, 4, 1, 8, 5, 2} << false;
     const QString heic = encode("named.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
     QFile::copy(heic, dir_.filePath("really-heic.jpg"));
-    QTest::newRow("HEIC named .jpg") << dir_.filePath("really-heic.jpg") << QSize(300, 225) << upright;
+    QTest::newRow("HEIC named .jpg") << dir_.filePath("really-heic.jpg") << QSize(300, 225) << upright << false;
+    // Each library reads the picture's size from its descriptor: where the system refuses user
+    // namespaces that goes through the lock-down's own answer to the stat call.
+    for (const char *name : {"p.heic", "p.avif", "p.jxl"})
+        QTest::addRow("%s, without namespaces", name) << dir_.filePath(name) << QSize(300, 225) << upright << true;
 }
 
 void TestPhoneFormats::decodes()
@@ -130,7 +137,9 @@ void TestPhoneFormats::decodes()
     QFETCH(QString, path);
     QFETCH(QSize, size);
     QFETCH(QList<int>, cells);
-    DecodeProcess process(Helper);
+    QFETCH(bool, withoutNamespaces);
+    DecodeProcess process(withoutNamespaces ? MisbehavingHelper : Helper,
+                          withoutNamespaces ? QStringList{"no-namespaces"} : QStringList{});
     const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0); // nothing the libraries did was refused
