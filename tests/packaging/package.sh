@@ -48,6 +48,7 @@ grep -q '^\./usr/bin/' <<<"$contents" && fail "the package has /usr/bin: $(grep 
 report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true) # nothing at all when clean
 echo "$report"
 grep -q '^E:' <<<"$report" && fail "lintian reports errors"
+grep -q '^W:' <<<"$report" && fail "lintian reports warnings"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
