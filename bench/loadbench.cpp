@@ -22,6 +22,8 @@
 #include "loadnow.h"
 #include "procstatus.h"
 
+#include "platform/terminaltext.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -151,8 +153,10 @@ int main(int argc, char **argv)
         timer.start();
         const platform::LoadedPicture decoded = decodeNow(process, path, BoardSize * scale);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!decoded.ok() || process.lastExitStatus() != 0)
+        if (!decoded.ok() || process.lastExitStatus() != 0) {
+            std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoded.error).constData());
             return 1;
+        }
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
     } else if (mode == "--read") {
         QImageReader::setAllocationLimit(1024);

@@ -70,8 +70,9 @@ inline constexpr int SignatureSize = 16;
 Kind kindBySignature(const QByteArray &head);
 
 // Whether a picture 'shown' can be 'full' brought down for a request that allows pictures up
-// to 'largest': no larger, and the same proportions within a pixel's rounding each way, but
-// for a strip's long side, which stops at 'largest'.
+// to 'largest': no larger, and the same proportions within a pixel's rounding each way and the
+// 1 % by which a photo's thumbnail may differ, but for a strip's long side, which stops at
+// 'largest'.
 bool proportionsAgree(QSize shown, QSize full, QSize largest);
 
 // The longest well-formed reply for pictures up to 'largest'.

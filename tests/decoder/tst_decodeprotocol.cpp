@@ -211,6 +211,8 @@ void TestDecodeProtocol::proportions_data()
     QTest::newRow("brought down, rounded") << QSize(284, 189) << QSize(3000, 2000) << true;
     QTest::newRow("turned") << QSize(189, 284) << QSize(2000, 3000) << true;
     QTest::newRow("a strip, its long side at the limit") << QSize(568, 189) << QSize(9000, 189) << true;
+    QTest::newRow("a thumbnail of even sides") << QSize(320, 238) << QSize(403, 302) << true;
+    QTest::newRow("3 % wider") << QSize(412, 300) << QSize(400, 300) << false;
     QTest::newRow("three times as wide") << QSize(90, 60) << QSize(270, 60) << false;
     QTest::newRow("turned the other way") << QSize(284, 189) << QSize(2000, 3000) << false;
     QTest::newRow("larger than the file") << QSize(300, 200) << QSize(150, 100) << false;
