@@ -356,26 +356,31 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
 void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell_data()
 {
     QTest::addColumn<QByteArray>("hook");
-    QTest::addColumn<QString>("reason"); // empty: the picture is shown
-    QTest::newRow("a valid reply, then a crash") << QByteArray("reply-then-crash") << "異常終了しました（シグナル 11）";
-    QTest::newRow("a valid reply, then exit 3") << QByteArray("reply-then-exit-3") << "終了コード 3";
-    QTest::newRow("a valid reply, then exit 0") << QByteArray("reply-then-exit-0") << QString();
+    QTest::addColumn<int>("exitCode"); // -1: ended by a signal
+    // The crash ends by SIGSEGV, or under AddressSanitizer by SIGSYS: its report asks for more
+    // than the filter allows.
+    QTest::newRow("a valid reply, then a crash") << QByteArray("reply-then-crash") << -1;
+    QTest::newRow("a valid reply, then exit 3") << QByteArray("reply-then-exit-3") << 3;
+    QTest::newRow("a valid reply, then exit 0") << QByteArray("reply-then-exit-0") << 0;
 }
 
 void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()
 {
     QFETCH(QByteArray, hook);
-    QFETCH(QString, reason);
+    QFETCH(int, exitCode);
     Misbehaving process(hook);
     const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
-    if (reason.isEmpty()) {
+    const int status = process.lastExitStatus();
+    if (exitCode == 0) {
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
         QCOMPARE(loaded.picture.size(), QSize(90, 60));
-    } else {
-        QVERIFY(!loaded.ok());
-        QVERIFY(loaded.picture.isNull());
-        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+        return;
     }
+    QVERIFY(exitCode < 0 ? WIFSIGNALED(status) : exitedWith(status, exitCode));
+    QVERIFY(!loaded.ok());
+    QVERIFY(loaded.picture.isNull());
+    const QString reason = exitCode < 0 ? QStringLiteral("読み込み用プロセスが") : QStringLiteral("終了コード 3");
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
 }
 
 void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile_data()
