@@ -8,13 +8,19 @@
 # The roots are real roots of a mount namespace of their own (pivot_root), not chroots: the
 # decoding helper's user namespaces, which the kernel refuses inside a chroot, work there as on
 # a machine. Run as root. The scratch folder (reused when given again) is yours to remove.
-# Usage: scripts/clean-root.sh 13|12 [SCRATCH]
+# With --package, on a SCRATCH where a run got past `make test`, only the package stage runs.
+# Usage: scripts/clean-root.sh [--package] 13|12 [SCRATCH]
 set -euo pipefail
+package_only=0
+if [ "${1:-}" = "--package" ]; then
+    package_only=1
+    shift
+fi
 case "${1:-}" in
 13) suite=trixie ;;
 12) suite=bookworm ;;
 *)
-    echo "usage: $0 13|12 [SCRATCH]" >&2
+    echo "usage: $0 [--package] 13|12 [SCRATCH]" >&2
     exit 2
     ;;
 esac
@@ -24,7 +30,7 @@ scratch=${2:-$(mktemp -d "/tmp/luminata-root$release.XXXXXX")}
 mkdir -p "$scratch"
 base=$scratch/base
 figures=$scratch/figures.txt
-: >"$figures"
+[ "$package_only" = 1 ] || : >"$figures"
 say() { echo "== $*"; }
 figure() { echo "$*" | tee -a "$figures"; }
 
@@ -74,18 +80,6 @@ cost() {
         grep -E 'newly installed|Need to get|After this operation' | tr '\n' ' ' || true
 }
 
-root=$scratch/root
-fresh "$root"
-figure "Debian $release ($(inside "$root" cat /etc/debian_version)), minbase: $(installed_count "$root") packages"
-inside "$root" apt-get update -qq
-say "the README's first installs: git and make"
-inside "$root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git make >/dev/null'
-figure "with git and make: $(installed_count "$root") packages"
-play=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run play | sed -n 's/^play: //p')
-both=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run test | sed 's/^[a-z]*: //')
-figure "make run would install: $(cost $play)"
-figure "make test would install: $(cost $both)"
-
 # An X server of this machine's (a clean root has none before `make test`), whose socket the
 # roots share.
 mkdir -p /tmp/.X11-unix
@@ -106,11 +100,6 @@ window_seen() {
     DISPLAY=:$1 import -window root "$2"
 }
 
-say "git clone, make run: from the clone to the game's window"
-inside "$root" git clone -q /mnt/source /root/luminata
-start=$(date +%s.%N)
-inside "$root" sh -c "cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
-run=$!
 # Ends what a background 'inside' ($1) runs: unshare (which may be $1 itself) takes its whole
 # process namespace with it.
 end_inside() {
@@ -119,11 +108,29 @@ end_inside() {
     wait "$1" 2>/dev/null || true
 }
 
-if ! window_seen "$display" "$scratch/make-run.png"; then
-    end_inside "$run"
-    tail -n 40 "$root/root/make-run.log" >&2
-    echo "clean-root: no window from make run on Debian $release" >&2
-    exit 1
+root=$scratch/root
+if [ "$package_only" = 0 ]; then
+    fresh "$root"
+    figure "Debian $release ($(inside "$root" cat /etc/debian_version)), minbase: $(installed_count "$root") packages"
+    inside "$root" apt-get update -qq
+    say "the README's first installs: git and make"
+    inside "$root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git make >/dev/null'
+    figure "with git and make: $(installed_count "$root") packages"
+    play=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run play | sed -n 's/^play: //p')
+    both=$(inside "$root" /mnt/source/scripts/install-deps.sh --dry-run test | sed 's/^[a-z]*: //')
+    figure "make run would install: $(cost $play)"
+    figure "make test would install: $(cost $both)"
+
+    say "git clone, make run: from the clone to the game's window"
+    inside "$root" git clone -q /mnt/source /root/luminata
+    start=$(date +%s.%N)
+    inside "$root" sh -c "cd /root/luminata && DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 900 make run >/root/make-run.log 2>&1" &
+    run=$!
+    if ! window_seen "$display" "$scratch/make-run.png"; then
+        end_inside "$run"
+        tail -n 40 "$root/root/make-run.log" >&2
+        echo "clean-root: no window from make run on Debian $release" >&2
+        exit 1
 fi
 figure "git clone to the game's window with make run: $(seconds "$start" "$(date +%s.%N)") s (screenshot: $scratch/make-run.png)"
 figure "after make run: $(installed_count "$root") packages"
@@ -139,6 +146,8 @@ fi
 figure "make test: $(seconds "$start" "$(date +%s.%N)") s ($(grep -E 'tests passed|tests failed' "$scratch/make-test.log" | tr '\n' ' '))"
 figure "after make test: $(installed_count "$root") packages"
 
+fi
+
 say "the package, installed by apt alone on another clean root"
 deb=$(cd "$root/root/luminata" && inside "$root" sh -c 'cd /root/luminata && make package >/root/package.log 2>&1 && ls build-package/luminata_*.deb')
 package_root=$scratch/package-root
@@ -147,17 +156,40 @@ cp "$root/root/luminata/$deb" "$package_root/root/"
 inside "$package_root" apt-get update -qq
 before=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
 inside "$package_root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /root/$(basename "$deb") >/dev/null"
-figure "the package: $(inside "$package_root" luminata --version | head -n1)"
-inside "$package_root" sh -c "cp /usr/lib/luminata/Test.bmp /tmp/写真.bmp
-    DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /tmp/写真.bmp" &
+figure "the package: $(inside "$package_root" luminata --version | head -n1), $(inside "$package_root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed') packages installed with it"
+# A phone's kind of photo, so that the decoders the package asks for are tried: the program's
+# own picture as a HEIC, made here.
+convert "$package_root/usr/lib/luminata/Test.bmp" "$scratch/picture.png"
+heif-enc -q 90 "$scratch/picture.png" -o "$package_root/root/写真.heic" >/dev/null 2>&1
+inside "$package_root" sh -c "DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /root/写真.heic 2>/root/luminata.err" &
 run=$!
 window_seen "$display" "$scratch/package.png" || { end_inside "$run"; echo "clean-root: the installed program showed no window" >&2; exit 1; }
-figure "the installed program showed its window with a picture named on its command line ($scratch/package.png)"
-wait "$run" || true
-inside "$package_root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq --autoremove luminata >/dev/null'
+sleep 2
+end_inside "$run"
+# A picture it could not load is told on standard error, after the program's name.
+if grep -q '^ルミナータ: ' "$package_root/root/luminata.err"; then
+    echo "clean-root: the installed program could not load the HEIC: $(cat "$package_root/root/luminata.err")" >&2
+    exit 1
+fi
+figure "the installed program showed its window with a HEIC named on its command line ($scratch/package.png)"
+
+# Purged with what it brought: nothing of it is left, and of the packages apt installed for it
+# only what Debian protects stays: the init system, which a minimal root lacks and a
+# recommendation pulls in, with what it depends on, and what apt itself recommends.
+inside "$package_root" sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq luminata >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -qq -o APT::AutoRemove::RecommendsImportant=false \
+        -o APT::AutoRemove::SuggestsImportant=false >/dev/null'
 after=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
-[ "$before" = "$after" ] || { echo "clean-root: the purge left packages: $(comm -13 <(echo "$before") <(echo "$after"))" >&2; exit 1; }
-left=$(inside "$package_root" sh -c 'ls -d /usr/lib/luminata /usr/games/luminata /usr/share/doc/luminata 2>/dev/null' || true)
-[ -z "$left" ] || { echo "clean-root: the purge left $left" >&2; exit 1; }
-figure "purged: the same $(wc -l <<<"$after") packages as before, no file of the program left"
+left=$(comm -13 <(echo "$before") <(echo "$after"))
+# What apt itself keeps: the packages Debian protects (essential or protected ones, the init
+# system among them) and what they depend on or recommend.
+protected=$(inside "$package_root" dpkg-query -W -f='${Package} ${Essential} ${Protected}\n' | awk '/ yes/ {print $1}')
+kept=$(inside "$package_root" apt-cache depends --recurse --installed --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $protected | grep -v '^ ' | sed 's/:.*//' | sort -u)
+stray=$(comm -23 <(echo "$left" | sed '/^$/d') <(echo "$kept" | sed '/^$/d'))
+[ -z "$stray" ] || { echo "clean-root: the purge left packages: $stray" >&2; exit 1; }
+inside "$package_root" dpkg-query -W luminata >/dev/null 2>&1 && { echo "clean-root: dpkg still knows luminata" >&2; exit 1; }
+files=$(inside "$package_root" sh -c 'ls -d /usr/lib/luminata /usr/games/luminata /usr/share/doc/luminata 2>/dev/null' || true)
+[ -z "$files" ] || { echo "clean-root: the purge left $files" >&2; exit 1; }
+figure "purged: no file of the program left; of what apt installed for it $(echo $left | wc -w) packages stay, all of them kept by Debian's protected ones: $(echo $left)"
 say "Debian $release: all green"
