@@ -194,10 +194,9 @@ void answerStat(int, siginfo_t *info, void *context)
     if (info->si_code != FromTheFilter || info->si_syscall != SCMP_SYS(newfstatat)) {
         result = -ENOSYS; // no other call traps
     } else {
+        // No path at all means the descriptor too, as kernels from 6.11 on read it.
         const auto *path = reinterpret_cast<const char *>(call.argument(1));
-        if (!path) {
-            result = -EFAULT;
-        } else if (path[0] == '\0') {
+        if (!path || path[0] == '\0') {
             const long done = syscall(SYS_fstat, int(call.argument(0)), reinterpret_cast<struct stat *>(call.argument(2)));
             result = done == 0 ? 0 : -errno;
         }
