@@ -1,11 +1,11 @@
 #pragma once
-
-#include "platform/pictureloader.h"
 // Test builds only: ways to make the helper misbehave on purpose, chosen by the arguments after
 // the game's process id ("luminata-decode-testhooks PID open"). An attempt named
 // "thread:NAME" is made from a thread the helper starts after the lock-down; "no-namespaces"
 // beside it takes the way of a system that refuses user namespaces. Exit code 42 means the
 // sandbox refused the attempt, 99 that the attempt got through.
+
+#include "platform/pictureloader.h"
 
 #include <cerrno>
 #include <cstddef>
