@@ -15,7 +15,8 @@
 //                           at the board's size (times SCALE, as on a screen of that pixel
 //                           ratio), with a helper that was started beforehand
 // Prints: "<milliseconds> <kB the step added to the process's peak resident memory>
-//          <kB peak resident memory of the decoding helper>".
+//          <kB peak resident memory of the decoding helper>"; --chosen adds
+//          "<longest ms between two turns of the game's event loop after the choice>".
 #include "decodenow.h"
 #include "form1.h"
 #include "helperpreview.h"
@@ -94,15 +95,35 @@ int main(int argc, char **argv)
         const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
         auto *chooser = new TimedChooser(path, thinking, timer);
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+        // A timer ticks every millisecond; the longest gap between two ticks, from the choice on,
+        // is the longest the window could not answer the player.
+        double longestAnswer = 0;
+        qint64 lastTick = -1;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            if (chooser->answeredAt > 0 && lastTick >= chooser->answeredAt)
+                longestAnswer = std::max(longestAnswer, double(now - lastTick) / 1e6);
+            lastTick = now;
+        });
         before = procStatusKilobytes("VmHWM");
         timer.start();
+        ticker.start(1);
         loadPictureNow(form);
         const qint64 end = timer.nsecsElapsed();
+        ticker.stop();
+        // The last turn, from the last tick to the picture on the board.
+        if (lastTick >= chooser->answeredAt)
+            longestAnswer = std::max(longestAnswer, double(end - lastTick) / 1e6);
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)
             return 1;
         const double ms = double(mode == "--chosen" ? end - chooser->answeredAt : end) / 1e6;
-        std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+        std::printf("%.3f %ld %ld", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+        if (mode == "--chosen")
+            std::printf(" %.3f", longestAnswer);
+        std::printf("\n");
     } else if (mode == "--preview") {
         auto *source = new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
         platform::FilePreview preview(source);

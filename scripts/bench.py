@@ -76,13 +76,18 @@ def main():
         rss_base.append(got["base"][1] / 1024)
         rss_ratio.append(got["ours"][1] / got["base"][1])
 
+    stalls = {}
+
     def load(mode, path, *more):
-        ms, kb, helper_kb = run([os.path.join(bench, "loadbench"), mode, path, *more], env=env).split()
+        ms, kb, helper_kb, *stall = run([os.path.join(bench, "loadbench"), mode, path, *more], env=env).split()
+        if stall:
+            stalls.setdefault(os.path.basename(path), []).append(float(stall[0]))
         return float(ms), int(kb) / 1024, int(helper_kb) / 1024
 
     # Each picture: the whole command with the helper started when the dialog opened (the
     # player takes half a second to choose), the same with the dialog answered at once (a
     # cold helper), and its reference in the same round.
+    figures_path = {"jpg": jpg, "bmp": bmp, "gif": gif, "heic": heic, "avif": avif, "jxl": jxl}
     figures = {name: {k: [] for k in ("ours", "cold", "ref", "ratio", "cold_ratio", "mem", "helper")}
                for name in ("jpg", "bmp", "gif", "heic", "avif", "jxl")}
     with open(os.devnull, "wb") as null:
@@ -186,6 +191,8 @@ def main():
         f = figures[name]
         print(row(f"{title} load, helper started when the dialog opened", "ms", f["ours"], f["ratio"], target))
         print(row(f"{title} load, dialog answered at once (cold helper)", "ms", f["cold"], f["cold_ratio"]))
+        print(row(f"{title} load: the window's longest wait to answer an event, choice to board", "ms",
+                  stalls[os.path.basename(figures_path[name])]))
         print(row(reference, "ms", f["ref"]))
         print(row(f"{title} load: the game's peak memory added", "MB", f["mem"]))
         print(row(f"{title} load: the helper's own peak memory", "MB", f["helper"]))
