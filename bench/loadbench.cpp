@@ -172,7 +172,7 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
         before = procStatusKilobytes("VmHWM");
         timer.start();
-        const platform::LoadedPicture decoded = decodeNow(process, path, BoardSize * scale);
+        const decoder::DecodeResult decoded = decodeNow(process, path, BoardSize * scale);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!decoded.ok() || process.lastExitStatus() != 0) {
             std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoded.error).constData());

@@ -133,7 +133,7 @@ def main():
                        [bare, sample], "bare libheif decode of the tiles, its own threads"))
     big = os.path.join(pictures, "big.heic")
     if args.scale == 1 and args.big:
-        run([os.path.join(build, "tests", "decoder", "makeheif"), big, "heic", "16000x12500", "1", "512x400", "1"])
+        run([os.path.join(build, "tests", "decodehelper", "makeheif"), big, "heic", "16000x12500", "1", "512x400", "1"])
         routes.append(("big", "HEIC 16000×12500 (200 MP) with a 512×400 thumbnail", [big],
                        [bare, "--thumbnail", big], "bare libheif decode of the thumbnail"))
     photo = {name: {k: [] for k in ("ours", "ref", "ratio", "helper")} for name, *_ in routes}

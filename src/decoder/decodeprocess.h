@@ -1,13 +1,15 @@
 #pragma once
 
-#include "platform/pictureloader.h"
+#include "decodeprotocol/protocol.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 #include <sys/types.h>
 
@@ -15,6 +17,20 @@ class QSocketNotifier;
 class QTimer;
 
 namespace decoder {
+
+class HelperProcess;
+
+// A decode's answer: the picture brought down to the size asked for, or the words that say
+// why there is none.
+struct DecodeResult
+{
+    QImage picture;
+    QSize fullSize;                                            // the file's own, as it shows
+    decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown; // the file's format
+    QString error;                                             // for the player; empty with a picture
+
+    bool ok() const { return !picture.isNull(); }
+};
 
 // The game's side of the decoding helper: starts it, hands it a picture, and trusts nothing
 // that comes back until every field has been checked. One picture at a time; the answer comes
@@ -29,8 +45,8 @@ public:
     // 10.3 s with the other core busy. Short enough that a file made to decode for minutes is
     // given up while the player still waits; Escape gives up sooner.
     static constexpr std::chrono::milliseconds DefaultBudget{20'000};
-    // The helper's standard error is kept up to this much, for the message of a failed load.
-    static constexpr qsizetype LongestReport = 4096;
+    // A helper that has replied is on its way out: this long to say how it ended.
+    static constexpr std::chrono::milliseconds EndGrace{250};
 
     // 'arguments' follow the game's process id on the helper's command line.
     explicit DecodeProcess(QString program, QStringList arguments = {}, QObject *parent = nullptr);
@@ -55,57 +71,51 @@ public:
     // How the last helper ended, as waitpid reports it; -1 when it was never seen to end.
     int lastExitStatus() const { return lastStatus_; }
     // The helper waiting or at work, -1 for none.
-    pid_t helperProcess() const { return helper_.pid; }
+    pid_t helperProcess() const;
     // Why the last decode gave no picture; empty after one that did.
     const QString &lastFailure() const { return lastFailure_; }
     // The same without the file's name in front, for whoever shows the name already.
     const QString &lastReason() const { return lastReason_; }
 
 signals:
-    void finished(const platform::LoadedPicture &result);
+    void finished(const decoder::DecodeResult &result);
 
 private:
-    struct Helper
-    {
-        pid_t pid = -1;
-        int control = -1; // our end of its standard input
-        int reply = -1;   // our end of its standard output
-        int errors = -1;  // our end of its standard error
-    };
-    enum class Wait { Done, TooLong, OutOfTime, Cancelled };
+    enum class Wait { Replied, TooLong, OutOfTime, Cancelled };
 
     bool spawn(QString *why);
-    // Ends the helper, waiting at most until 'deadline' for it to exit by itself.
-    void finish(std::chrono::steady_clock::time_point deadline);
-    bool send(int picture, QSize needed);
+    // The helper and our end of its socket go; a helper still running is killed.
+    void dropHelper();
     void readReply();
-    void dropNotifiers();
-    // The end of a decode: the helper ended, the reply checked, finished() emitted.
-    void complete(Wait how);
+    // The decode is over for 'how': the helper is killed unless it replied, and complete()
+    // follows once it has ended.
+    void endDecode(Wait how);
+    void helperEnded();
+    // The answer, once the helper has ended: the reply checked, finished() emitted.
+    void complete();
     void fail(const QString &reason);
     // Every decode ends here: a failure's reason gets the file's name, finished() goes out.
-    void answer(platform::LoadedPicture result);
+    void answer(DecodeResult result);
     QString endReason() const;
-    // Keeps whatever the helper wrote on its standard error, up to LongestReport bytes; false
-    // once the helper has closed it.
-    bool readReport();
     // 'reason', with the helper's own words on one line if it said anything.
     QString withReport(const QString &reason) const;
 
     QString program_;
     QStringList arguments_;
     std::chrono::milliseconds budget_ = DefaultBudget;
-    Helper helper_;
+    std::unique_ptr<HelperProcess> helper_;
+    int control_ = -1; // our end of the helper's standard input
     bool busy_ = false;
+    Wait ending_ = Wait::Replied;
+    bool endingDecided_ = false;
     QString path_;
     QSize largest_;
     QByteArray reply_;
     QByteArray head_; // the picture file's first bytes
     QByteArray report_;
-    std::chrono::steady_clock::time_point deadline_;
     QSocketNotifier *replyNotifier_ = nullptr;
-    QSocketNotifier *reportNotifier_ = nullptr;
     QTimer *budgetTimer_ = nullptr;
+    QTimer *graceTimer_ = nullptr;
     int lastStatus_ = -1;
     QString lastFailure_;
     QString lastReason_;

@@ -262,7 +262,7 @@ void Form1::LoadPictureFile(const QString &path)
     decoder_.start(path, neededPictureSize());
 }
 
-void Form1::showDecodedPicture(const platform::LoadedPicture &loaded)
+void Form1::showDecodedPicture(const decoder::DecodeResult &loaded)
 {
     hold_.reset();
     if (!loaded.ok()) {

@@ -91,7 +91,7 @@ private:
     QSize neededPictureSize() const;
     QImage loadDefaultPicture() const;
     // The helper's answer: the picture on the board, or one line on standard error.
-    void showDecodedPicture(const platform::LoadedPicture &loaded);
+    void showDecodedPicture(const decoder::DecodeResult &loaded);
 
     void Pic_MouseDown(int index);
     void OnStart_Click();

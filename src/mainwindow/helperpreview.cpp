@@ -12,10 +12,10 @@ void HelperPreview::request(const QString &path, QSize size)
     // A decoder of its own for each request: ending the last one ends its helper at once (its
     // answer, if any, is never heard), so no answer can be mistaken for another file's.
     working_ = std::make_unique<decoder::DecodeProcess>(program_);
-    connect(working_.get(), &decoder::DecodeProcess::finished, this, [this, path](const platform::LoadedPicture &loaded) {
+    connect(working_.get(), &decoder::DecodeProcess::finished, this, [this, path](const decoder::DecodeResult &loaded) {
         // The reason without the file's name, which the dialog shows already.
         const QString refusal = loaded.ok() ? QString() : working_->lastReason();
-        emit ready(path, platform::PreviewResult{loaded.picture, loaded.fullSize, loaded.kind, refusal});
+        emit ready(path, platform::PreviewResult{loaded.picture, loaded.fullSize, decodeprotocol::kindName(loaded.kind), refusal});
     });
     working_->start(path, size);
 }

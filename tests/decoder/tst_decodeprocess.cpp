@@ -136,7 +136,7 @@ void TestDecodeProcess::decodesToTheCoveringSize()
     QFETCH(bool, withoutNamespaces);
     DecodeProcess process(withoutNamespaces ? MisbehavingHelper : Helper,
                           withoutNamespaces ? QStringList{"no-namespaces"} : QStringList{});
-    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), size);
     QCOMPARE(process.lastExitStatus(), 0);
@@ -167,7 +167,7 @@ void TestDecodeProcess::onlyOfferedFormatsAreDecoded()
     QFETCH(QString, path);
     QVERIFY(QFileInfo(path).size() > 0);
     DecodeProcess process(Helper);
-    const platform::LoadedPicture loaded = decodeNow(process, path, Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("対応していない形式です"), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0);
@@ -249,7 +249,7 @@ void TestDecodeProcess::noEnvironmentAndNoTerminal()
 void TestDecodeProcess::withoutTheFilterNothingIsDecoded()
 {
     Misbehaving process("no-seccomp");
-    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("安全に読み込めません"), qPrintable(loaded.error));
     // The helper's own words about the step that failed come along on one line.
@@ -262,7 +262,7 @@ void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
     // A BMP decodes at full size: 6000 x 4000 takes 192 MB; the helper believes it has 32 MB.
     QVERIFY(fixtures::nineColours(6000, 4000).save(dir_.filePath("big.bmp"), "BMP"));
     Misbehaving process("little-memory");
-    const platform::LoadedPicture loaded = decodeNow(process, dir_.filePath("big.bmp"), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, dir_.filePath("big.bmp"), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("メモリーがありません"), qPrintable(loaded.error));
     QCOMPARE(process.lastExitStatus(), 0);
@@ -272,7 +272,7 @@ void TestDecodeProcess::withoutNamespacesDecodingStillWorks()
 {
     // Where user namespaces are not allowed the helper keeps its filter and limits.
     Misbehaving process("no-namespaces");
-    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.picture.size(), QSize(90, 60));
 }
@@ -345,7 +345,7 @@ void TestDecodeProcess::misbehavingHelpersFailTheLoad()
     QFETCH(QString, reason);
     {
         Misbehaving process(hook);
-        const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+        const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
         QVERIFY(!loaded.ok());
         QVERIFY2(loaded.error.contains(QRegularExpression(reason)), qPrintable(loaded.error));
     }
@@ -369,7 +369,7 @@ void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()
     QFETCH(QByteArray, hook);
     QFETCH(int, exitCode);
     Misbehaving process(hook);
-    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     const int status = process.lastExitStatus();
     if (exitCode == 0) {
         QVERIFY2(loaded.ok(), qPrintable(loaded.error));
@@ -397,7 +397,7 @@ void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile()
     QFETCH(QByteArray, hook);
     QFETCH(QString, reason);
     Misbehaving process(hook);
-    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
@@ -409,7 +409,7 @@ void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
     const QString slow = dir_.write("slow.jpg", fixtures::slowJpeg(2000));
     DecodeProcess process(Helper);
     process.setBudget(std::chrono::milliseconds(500));
-    const platform::LoadedPicture loaded = decodeNow(process, slow, Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, slow, Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("秒以内に読み込めませんでした"), qPrintable(loaded.error));
     QVERIFY(WIFSIGNALED(process.lastExitStatus()));
@@ -424,7 +424,7 @@ void TestDecodeProcess::cancelEndsTheHelper()
         QVERIFY(process.decoding());
         process.cancel();
     });
-    const platform::LoadedPicture loaded = decodeNow(process, slow, Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, slow, Needed);
     QVERIFY(loaded.error.endsWith("中止しました"));
     QVERIFY(!process.decoding());
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
@@ -453,7 +453,7 @@ void TestDecodeProcess::aPreparedHelperIsReused()
 void TestDecodeProcess::missingHelperFailsTheLoad()
 {
     DecodeProcess process(dir_.filePath("no-such-helper"));
-    const platform::LoadedPicture loaded = decodeNow(process, goodPicture(), Needed);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("起動できません") || loaded.error.contains("終了コード"), qPrintable(loaded.error));
 }

@@ -1,7 +1,9 @@
 // Arbitrary bytes through the decoding helper's own routine, in this process and without the
 // lock-down: telling the format, choosing the decoder, the size checks, turning and shrinking.
 // Thousands of inputs a second, where the whole load manages a few dozen.
-#include "decoder/helperdecode.h"
+#include "decodehelper/decode.h"
+#include "decodehelper/threads.h"
+#include "platform/pictureloader.h"
 
 #include <QImage>
 
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
     // Threads change no outcome here and would cost more than most inputs' decoding.
-    decoder::helper::setDecodingThreads(1);
+    decodehelper::setDecodingThreads(1);
     // The helper reads its picture from a descriptor; so does this, from memory.
     pictureFile = memfd_create("picture", MFD_CLOEXEC);
     check(pictureFile >= 0);
@@ -44,14 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     check(ftruncate(pictureFile, 0) == 0);
     check(pwrite(pictureFile, data, size, 0) == ssize_t(size));
-    const platform::LoadedPicture decoded = decoder::helper::decodePicture(pictureFile, Needed, Room);
+    const decodehelper::Decoded decoded = decodehelper::decodePicture(pictureFile, Needed, Room);
     if (!decoded.ok()) {
+        check(decoded.reason != decodehelper::Status::Picture);
         check(decoded.picture.isNull());
         return 0;
     }
     // A picture handed on is whole, at least 3 x 3, and no larger than the screen allows.
     const QSize largest = platform::PictureLoader::largestResult(Needed);
     check(!decoded.picture.isNull());
+    check(decoded.kind != decodehelper::Kind::Unknown);
     check(decoded.picture.width() >= 3 && decoded.picture.height() >= 3);
     check(decoded.picture.width() <= largest.width() && decoded.picture.height() <= largest.height());
     return 0;

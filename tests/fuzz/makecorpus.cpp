@@ -2,7 +2,7 @@
 // cases for the whole load, and decoder replies for the reply parser.
 //   makecorpus PICTURES [REPLIES]
 #include "badfiles.h"
-#include "decoder/decodeprotocol.h"
+#include "decodeprotocol/protocol.h"
 #include "fixturepictures.h"
 
 #include <QDir>
@@ -28,9 +28,9 @@ int main(int argc, char **argv)
         };
         QImage clear(5, 4, QImage::Format_ARGB32);
         clear.fill(QColor(1, 2, 3, 4));
-        ok &= reply("opaque", decoder::encodeReply({fixtures::nineColours(6, 5), QString()}));
-        ok &= reply("transparent", decoder::encodeReply({clear, QString()}));
-        ok &= reply("refusal", decoder::encodeReply({QImage(), "no"}, decoder::Status::TooSmall));
+        ok &= reply("opaque", decodeprotocol::encodeReply(fixtures::nineColours(6, 5), QSize(), decodeprotocol::Kind::Png));
+        ok &= reply("transparent", decodeprotocol::encodeReply(clear, QSize(), decodeprotocol::Kind::Png));
+        ok &= reply("refusal", decodeprotocol::encodeRefusal(decodeprotocol::Status::TooSmall));
     }
     const QImage small = fixtures::nineColours(12, 9);
     for (const char *format : {"BMP", "JPG", "GIF", "PNG", "WEBP", "TIFF"})

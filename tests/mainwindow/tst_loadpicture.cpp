@@ -321,8 +321,9 @@ void TestLoadPicture::closingDuringALoadEndsTheHelperAndKeepsThePosition()
     QVERIFY(helper > 0 && f.form->loadingPicture());
     f.form->close(); // the window manager's close, which input held off does not stop
     QCOMPARE(f.endCodes, QList<int>{0});
-    // The helper is gone (ended and reaped), not left to decode for the rest of its budget.
-    QVERIFY(kill(helper, 0) != 0);
+    // The helper is gone (killed at once, reaped from the event loop), not left to decode for
+    // the rest of its budget.
+    QVERIFY(QTest::qWaitFor([helper] { return kill(helper, 0) != 0; }, 5000));
     QFile kept(settingsFile());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     const QByteArray text = kept.readAll();

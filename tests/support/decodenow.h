@@ -8,14 +8,15 @@
 
 // Starts a decode and runs the event loop until its answer comes (a minute at most): tests
 // and tools that want one picture and nothing else meanwhile.
-inline platform::LoadedPicture decodeNow(decoder::DecodeProcess &process, const QString &path, QSize needed)
+inline decoder::DecodeResult decodeNow(decoder::DecodeProcess &process, const QString &path, QSize needed)
 {
-    platform::LoadedPicture result{QImage(), QStringLiteral("no answer")};
+    decoder::DecodeResult result;
+    result.error = QStringLiteral("no answer");
     bool answered = false;
     // A loop that sleeps until something happens: polling would take a core from the helper.
     QEventLoop loop;
     const QMetaObject::Connection connection = QObject::connect(
-        &process, &decoder::DecodeProcess::finished, &loop, [&](const platform::LoadedPicture &answer) {
+        &process, &decoder::DecodeProcess::finished, &loop, [&](const decoder::DecodeResult &answer) {
             result = answer;
             answered = true;
             loop.quit();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "decoded.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
+// HEIF through libheif: HEIC from phones, and AVIF where libavif's faster route declines.
+namespace decodehelper::heif {
+
+// Before the lock-down: whatever libheif loads or looks up once (its decoder plugins).
+void prepare();
+
+// Known from the content, not the name: an ISO media file whose brands name a HEIF or AVIF
+// still picture (heic, heix, mif1, msf1, avif ...); other ISO media (a video) is not.
+// Needs the first 64 bytes or all there are.
+bool isStillPicture(const QByteArray &head);
+
+// Another route to the primary image, tried after a covering thumbnail and before libheif's
+// own: it gets the whole file and the primary image's size as it shows; nullopt leaves the
+// picture to libheif.
+using PrimaryDecoder = std::optional<Decoded> (*)(const QByteArray &bytes, QSize displayed, QSize needed);
+
+// Decodes the whole file 'bytes' on the calling thread and libheif's threads: the primary
+// image the right way up, 8 bits a channel, brought down to 'needed' as PictureLoader does; a
+// covering thumbnail in its place where there is one. A picture that would take more than
+// 'room' bytes to decode is refused from its header.
+Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary = nullptr);
+
+} // namespace decodehelper::heif

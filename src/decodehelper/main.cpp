@@ -1,0 +1,150 @@
+// luminata-decode: turns one picture into screen-sized pixels in a locked-down process.
+// Started by the game as "luminata-decode GAME-PID" with a socket as standard input and pipes
+// as standard output and error, and no environment; reads a request and the picture's open
+// descriptor, locks itself down, decodes, replies, exits.
+#include "decode.h"
+#include "descriptors.h"
+#include "hooks.h"
+#include "isolation.h"
+#include "lockdown.h"
+#include "lockdownerror.h"
+#include "memoryroom.h"
+#include "preload.h"
+#include "threads.h"
+
+#include "decodeprotocol/protocol.h"
+#include "decodeprotocol/transport.h"
+
+#include <QtGlobal>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace decodehelper;
+
+// The whole address space never grows past this: room for a 200-megapixel picture at 16 bits
+// a channel (1.6 GB), one working copy of it, and the libraries.
+constexpr std::uint64_t AddressSpaceCeiling = 4ULL << 30;
+// The game gives up after 20 s of waiting, and the pool threads can spend more processor time
+// than that in 20 s; this only catches a helper the game has lost track of.
+constexpr int CpuSeconds = 40;
+
+void say(const char *text)
+{
+    std::fprintf(stderr, "luminata-decode: %s\n", text);
+}
+
+bool writeAll(const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(STDOUT_FILENO, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Exits without running destructors or atexit handlers: there is nothing to tidy, and a leak
+// checker at exit would need calls the filter refuses.
+[[noreturn]] void reply(const QByteArray &answer)
+{
+    const bool written = writeAll(answer);
+    hooks::afterReply();
+    _exit(written ? 0 : 4);
+}
+
+// The details go to the game on standard error; the reply says that nothing was decoded.
+[[noreturn]] void refuse(const LockDownError &error)
+{
+    say(error.what());
+    reply(decodeprotocol::encodeRefusal(error.noSeccomp() ? decodeprotocol::Status::NoSeccomp
+                                                           : decodeprotocol::Status::LockDownFailed));
+}
+
+pid_t gameNamed(int argc, char **argv)
+{
+    if (argc < 2)
+        return -1;
+    const std::string_view text(argv[1]);
+    pid_t pid = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    return error == std::errc() && end == text.data() + text.size() ? pid : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // 1. With the game, or not at all: a helper whose game is gone has nobody to answer.
+    try {
+        if (!followParent(gameNamed(argc, argv)))
+            return 0;
+    } catch (const LockDownError &error) {
+        say(error.what());
+        return 3;
+    }
+    hooks::choose(argc, argv);
+
+    // 2. While the process still has one thread: its own namespaces and the thread limit.
+    Isolation isolation;
+    std::optional<LockDownError> isolationFailed;
+    try {
+        isolation = isolate(hooks::namespacesAllowed());
+    } catch (const LockDownError &error) {
+        isolationFailed = error;
+    }
+
+    // 3. Nothing open but what it was given; every library it will need loaded. Decoders
+    // complain about every broken file on standard error; nobody reads it there.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    closeOtherDescriptors(-1);
+    preload();
+
+    // 4. The request, and the picture's descriptor with it.
+    decodeprotocol::Request request;
+    switch (decodeprotocol::receiveRequest(STDIN_FILENO, &request)) {
+    case decodeprotocol::Received::Closed:
+        return 0; // the game no longer needs this helper
+    case decodeprotocol::Received::Broken:
+        writeAll(decodeprotocol::encodeRefusal(decodeprotocol::Status::BadRequest));
+        return 0;
+    case decodeprotocol::Received::Request:
+        break;
+    }
+    if (isolationFailed)
+        refuse(*isolationFailed);
+
+    // 5. The memory it may take and the threads it keeps, measured and started before ...
+    startPoolThreads();
+    const std::uint64_t inUse = addressSpaceLimited() ? addressSpaceInUse() : 0;
+    const std::uint64_t room = hooks::room(decodingRoom(readMemInfo(), inUse, AddressSpaceCeiling));
+    closeOtherDescriptors(request.picture);
+    hooks::beforeLockDown(request.picture);
+
+    // 6. ... the lock-down, after which it can only read the picture, compute and reply.
+    try {
+        lockDown({inUse + room, CpuSeconds}, isolation);
+    } catch (const LockDownError &error) {
+        refuse(error);
+    }
+    hooks::afterLockDown();
+
+    // 7. The first byte of the picture is read only now.
+    Decoded decoded = decodePicture(request.picture, request.needed, hooks::decodersRoom(room));
+    hooks::alterReply(decoded);
+    reply(decoded.ok() ? decodeprotocol::encodeReply(decoded.picture, decoded.fullSize, decoded.kind)
+                       : decodeprotocol::encodeRefusal(decoded.reason));
+}

@@ -1,0 +1,14 @@
+#include "preload.h"
+
+#include "heif.h"
+#include "qtreaders.h"
+
+namespace decodehelper {
+
+void preload()
+{
+    qtreaders::prepare();
+    heif::prepare();
+}
+
+} // namespace decodehelper

@@ -1,0 +1,191 @@
+#include "protocol.h"
+
+#include "platform/pictureloader.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace decodeprotocol {
+
+namespace {
+
+void put(QByteArray &out, std::uint32_t value)
+{
+    const std::uint32_t little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&little), sizeof little);
+}
+
+std::uint32_t get(const QByteArray &in, int offset)
+{
+    return qFromLittleEndian<std::uint32_t>(in.constData() + offset);
+}
+
+Reply broken(const QString &why)
+{
+    Reply reply;
+    reply.fault = QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why);
+    return reply;
+}
+
+} // namespace
+
+QByteArray encodeRequest(QSize needed)
+{
+    QByteArray out(RequestMagic, sizeof RequestMagic);
+    put(out, ProtocolVersion);
+    put(out, std::uint32_t(needed.width()));
+    put(out, std::uint32_t(needed.height()));
+    return out;
+}
+
+QSize parseRequest(const QByteArray &bytes)
+{
+    if (bytes.size() != RequestSize || std::memcmp(bytes.constData(), RequestMagic, 4) != 0
+        || get(bytes, 4) != ProtocolVersion)
+        return QSize();
+    const std::uint32_t width = get(bytes, 8);
+    const std::uint32_t height = get(bytes, 12);
+    if (width < 1 || height < 1 || width > MaximumNeededSide || height > MaximumNeededSide)
+        return QSize();
+    return QSize(int(width), int(height));
+}
+
+QByteArray encodeRefusal(Status reason)
+{
+    QByteArray out(ReplyMagic, sizeof ReplyMagic);
+    put(out, ProtocolVersion);
+    const bool known = reason != Status::Picture && std::uint32_t(reason) < std::uint32_t(Status::Count);
+    put(out, std::uint32_t(known ? reason : Status::NotAPicture));
+    for (int field = 0; field < 8; ++field)
+        put(out, 0);
+    return out;
+}
+
+QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind)
+{
+    if (picture.isNull())
+        return encodeRefusal(Status::NotAPicture);
+    QByteArray out(ReplyMagic, sizeof ReplyMagic);
+    put(out, ProtocolVersion);
+    const bool opaque = !picture.hasAlphaChannel();
+    const QImage pixels = picture.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    put(out, std::uint32_t(Status::Picture));
+    put(out, std::uint32_t(pixels.width()));
+    put(out, std::uint32_t(pixels.height()));
+    put(out, std::uint32_t(rowBytes));
+    put(out, std::uint32_t(opaque ? PixelFormat::Opaque : PixelFormat::Transparent));
+    put(out, std::uint32_t(rowBytes * pixels.height()));
+    const QSize full = fullSize.isValid() ? fullSize : pixels.size();
+    put(out, std::uint32_t(full.width()));
+    put(out, std::uint32_t(full.height()));
+    put(out, std::uint32_t(kind));
+    out.reserve(out.size() + rowBytes * pixels.height());
+    for (int y = 0; y < pixels.height(); ++y) {
+        // Pixels travel little-endian whatever the machine, like every other field.
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        // RGB32 leaves the alpha byte undefined (a decoder that stopped early leaves whatever
+        // was in memory); an opaque picture says so in every pixel.
+        const QRgb alpha = opaque ? 0xff000000u : 0u;
+        for (int x = 0; x < pixels.width(); ++x)
+            put(out, line[x] | alpha);
+    }
+    return out;
+}
+
+qsizetype longestReply(QSize largest)
+{
+    return ReplyHeaderSize + qsizetype(largest.width()) * largest.height() * 4;
+}
+
+Reply parseReply(const QByteArray &bytes, QSize largest)
+{
+    if (bytes.size() < ReplyHeaderSize)
+        return broken(QStringLiteral("%1 バイトしかなく、見出しに足りません").arg(bytes.size()));
+    if (std::memcmp(bytes.constData(), ReplyMagic, 4) != 0)
+        return broken(QStringLiteral("識別子が違います"));
+    if (get(bytes, 4) != ProtocolVersion)
+        return broken(QStringLiteral("版 %1 は知りません").arg(get(bytes, 4)));
+    const std::uint32_t status = get(bytes, 8);
+    const std::uint32_t width = get(bytes, 12);
+    const std::uint32_t height = get(bytes, 16);
+    const std::uint32_t stride = get(bytes, 20);
+    const std::uint32_t format = get(bytes, 24);
+    const std::uint32_t payload = get(bytes, 28);
+    const std::uint32_t fullWidth = get(bytes, 32);
+    const std::uint32_t fullHeight = get(bytes, 36);
+    const std::uint32_t kind = get(bytes, 40);
+
+    if (status != std::uint32_t(Status::Picture)) {
+        if (status >= std::uint32_t(Status::Count))
+            return broken(QStringLiteral("状態 %1 は知りません").arg(status));
+        if (width || height || stride || format || payload || fullWidth || fullHeight || kind
+            || bytes.size() != ReplyHeaderSize)
+            return broken(QStringLiteral("断りの返答にデータが付いています"));
+        Reply refusal;
+        refusal.status = Status(status);
+        return refusal;
+    }
+    // Bounds first, so that no product below can overflow: every factor is at most 2^16.
+    if (width < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || height < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
+        return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
+                          .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
+    // The file's own size: no smaller than 3 x 3, no larger than the game accepts.
+    if (fullWidth < std::uint32_t(platform::PictureLoader::MinimumSide)
+        || fullHeight < std::uint32_t(platform::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
+        || fullHeight > (1U << 30)
+        || platform::PictureLoader::sizeProblem(fullWidth, fullHeight) != platform::LoadedPicture::Problem::None)
+        return broken(QStringLiteral("元の大きさ %1 × %2 はありえません").arg(fullWidth).arg(fullHeight));
+    if (kind >= std::uint32_t(Kind::Count))
+        return broken(QStringLiteral("形式 %1 は知りません").arg(kind));
+    if (stride != width * 4)
+        return broken(QStringLiteral("幅 %2 に対して行の長さが %1 バイトです").arg(stride).arg(width));
+    if (format != std::uint32_t(PixelFormat::Opaque) && format != std::uint32_t(PixelFormat::Transparent))
+        return broken(QStringLiteral("画素形式 %1 は知りません").arg(format));
+    const qsizetype expected = qsizetype(stride) * height;
+    if (payload != expected)
+        return broken(QStringLiteral("%3 バイト × %2 行に対してデータが %1 バイトです").arg(payload).arg(height).arg(stride));
+    if (bytes.size() - ReplyHeaderSize != expected)
+        return broken(QStringLiteral("画素データが %2 バイトのはずが %1 バイト届きました")
+                          .arg(bytes.size() - ReplyHeaderSize).arg(expected));
+
+    const bool opaque = format == std::uint32_t(PixelFormat::Opaque);
+    QImage picture(int(width), int(height), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        Reply noRoom;
+        noRoom.status = Status::NoRoom;
+        return noRoom;
+    }
+    const char *source = bytes.constData() + ReplyHeaderSize;
+    for (int y = 0; y < int(height); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < int(width); ++x, source += 4) {
+            const QRgb pixel = qFromLittleEndian<std::uint32_t>(source);
+            // An opaque picture whose alpha byte is not 0xff would draw differently on
+            // different paths; refuse it rather than guess.
+            if (opaque && qAlpha(pixel) != 0xff)
+                return broken(QStringLiteral("不透明のはずの画像に透けた画素があります"));
+            line[x] = pixel;
+        }
+    }
+    Reply result;
+    result.status = Status::Picture;
+    result.picture = picture;
+    result.fullSize = QSize(int(fullWidth), int(fullHeight));
+    result.kind = Kind(kind);
+    return result;
+}
+
+QString kindName(Kind kind)
+{
+    static const char *const names[] = {"", "BMP", "JPEG", "GIF", "PNG", "TIFF", "WebP", "HEIC", "AVIF", "JPEG XL"};
+    const auto index = std::size_t(kind);
+    return index < std::size(names) ? QString::fromLatin1(names[index]) : QString();
+}
+
+} // namespace decodeprotocol

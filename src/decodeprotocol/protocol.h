@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+// What the game and its decoding helper say to each other. The game sends a request with the
+// picture's open descriptor over the helper's standard input (transport.h); the helper answers
+// once, on its standard output, and exits. Numbers are little-endian 32-bit.
+namespace decodeprotocol {
+
+inline constexpr std::uint32_t ProtocolVersion = 3;
+
+// Request: "LMDQ", version, needed width, needed height (device pixels); one descriptor rides along.
+inline constexpr char RequestMagic[4] = {'L', 'M', 'D', 'Q'};
+inline constexpr int RequestSize = 16;
+// Sizes the screen can ask for; anything else is a broken request.
+inline constexpr int MaximumNeededSide = 16384;
+
+// Reply header: "LMDR", version, status, width, height, stride, pixel format, payload bytes,
+// the file's own width, height and format; then exactly 'payload bytes' of pixels, one row
+// after another, nothing else.
+inline constexpr char ReplyMagic[4] = {'L', 'M', 'D', 'R'};
+inline constexpr int ReplyHeaderSize = 44;
+
+// The formats a reply can name.
+enum class Kind : std::uint32_t { Unknown, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heic, Avif, JpegXl, Count };
+// The format's name as the player knows it ("JPEG XL"); empty for Unknown.
+QString kindName(Kind kind);
+
+// The helper's answer: a picture, or the one reason there is none.
+enum class Status : std::uint32_t {
+    Picture = 0,
+    NotAPicture = 1,
+    TooSmall = 2,
+    TooLarge = 3,
+    BadRequest = 4,
+    Unsupported = 5,    // a format the game does not offer
+    NoRoom = 6,         // more memory than the machine can spare
+    NoSeccomp = 7,      // the kernel has no system-call filter: nothing is decoded
+    LockDownFailed = 8, // the lock-down could not be completed: nothing is decoded
+    Count
+};
+
+enum class PixelFormat : std::uint32_t {
+    Opaque = 1,      // 0xffRRGGBB per pixel (QImage::Format_RGB32)
+    Transparent = 2, // 0xAARRGGBB, not premultiplied (QImage::Format_ARGB32)
+};
+
+QByteArray encodeRequest(QSize needed);
+// The needed size, or an invalid size for anything that is not a well-formed request.
+QSize parseRequest(const QByteArray &bytes);
+
+// The helper's answer for a decoded picture: 'picture' as it is sent, the file's own size and format.
+QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind);
+// The helper's answer when there is no picture; Status::Picture is taken as NotAPicture.
+QByteArray encodeRefusal(Status reason);
+
+// A reply as the game reads it.
+struct Reply
+{
+    Status status = Status::NotAPicture; // Picture: 'picture' holds it
+    QImage picture;
+    QSize fullSize;
+    Kind kind = Kind::Unknown;
+    // Empty for a well-formed reply; otherwise what is wrong with it, and nothing else counts.
+    QString fault;
+
+    bool wellFormed() const { return fault.isEmpty(); }
+};
+
+// Checks every field of a reply before a picture is made from it. 'largest' bounds the picture
+// the request allows.
+Reply parseReply(const QByteArray &bytes, QSize largest);
+
+// The longest well-formed reply for pictures up to 'largest'.
+qsizetype longestReply(QSize largest);
+
+} // namespace decodeprotocol

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace decoder {
+
+// A child program the game starts and keeps an eye on: no environment, default signal
+// handling, a descriptor of the caller's as its standard input, a pipe for its standard output
+// and one for its standard error, which is kept up to LongestReport bytes. Its end reaches the
+// event loop as ended(), through a pidfd where the kernel has one: nobody waits for it.
+class HelperProcess : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype LongestReport = 4096;
+
+    explicit HelperProcess(QObject *parent = nullptr);
+    // A child still running is killed; it is reaped whenever it ends, without waiting here.
+    ~HelperProcess() override;
+
+    // Starts 'program' with 'arguments' and 'input' as its standard input. False, with the
+    // system's words in 'why', when it could not start.
+    bool start(const QString &program, const QStringList &arguments, int input, QString *why);
+
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0 && !ended_; }
+    // Our end of its standard output, non-blocking; -1 once closed.
+    int output() const { return output_; }
+    void closeOutput();
+    // SIGKILL; ended() follows.
+    void kill();
+    // How it ended, as waitpid reports it; -1 until then, or when it was never seen to end.
+    int exitStatus() const { return status_; }
+    // What it wrote on its standard error, up to LongestReport bytes.
+    const QByteArray &report() const { return report_; }
+
+signals:
+    // Once, from the event loop, when the child has ended and been reaped.
+    void ended();
+
+private:
+    void readReport();
+    void reap();
+
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool ended_ = false;
+    int output_ = -1;
+    int errors_ = -1;
+    int pidfd_ = -1;
+    QByteArray report_;
+    QSocketNotifier *reportNotifier_ = nullptr;
+    QSocketNotifier *endNotifier_ = nullptr;
+    QTimer *endPoll_ = nullptr; // kernels without pidfd_open
+};
+
+} // namespace decoder

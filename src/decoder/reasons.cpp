@@ -1,0 +1,36 @@
+#include "reasons.h"
+
+#include "platform/pictureloader.h"
+
+namespace decoder {
+
+QString reasonWords(decodeprotocol::Status reason)
+{
+    using decodeprotocol::Status;
+    using Problem = platform::LoadedPicture::Problem;
+    // A picture refused here reads as one the game refuses itself.
+    switch (reason) {
+    case Status::NotAPicture:
+        return platform::PictureLoader::reason(Problem::NotAPicture);
+    case Status::TooSmall:
+        return platform::PictureLoader::reason(Problem::TooSmall);
+    case Status::TooLarge:
+        return platform::PictureLoader::reason(Problem::TooLarge);
+    case Status::Unsupported:
+        return platform::PictureLoader::reason(Problem::Unsupported);
+    case Status::NoRoom:
+        return platform::PictureLoader::reason(Problem::NoRoom);
+    case Status::BadRequest:
+        return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
+    case Status::NoSeccomp:
+        return QStringLiteral("このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません");
+    case Status::LockDownFailed:
+        return QStringLiteral("読み込み用プロセスを閉じ込められないため、安全に読み込めません");
+    case Status::Picture:
+    case Status::Count:
+        break;
+    }
+    return QString();
+}
+
+} // namespace decoder
