@@ -19,6 +19,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMINATA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMINATA_UNDER_ASAN 1
+#endif
+#endif
+
 using decoder::DecodeProcess;
 
 namespace {
@@ -78,6 +86,8 @@ private slots:
     void noEnvironmentAndNoTerminal();
     void withoutTheFilterNothingIsDecoded();
     void aPictureTooLargeForTheMemoryIsRefused();
+    void reasonsReachThePlayerInWords_data();
+    void reasonsReachThePlayerInWords();
     void withoutNamespacesDecodingStillWorks();
     void theHelperDiesWithTheGame();
     void aHelperWhoseGameIsGoneEndsAtOnce();
@@ -265,6 +275,55 @@ void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
     const decoder::DecodeResult loaded = decodeNow(process, dir_.filePath("big.bmp"), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY2(loaded.error.contains("メモリーがありません"), qPrintable(loaded.error));
+    QCOMPARE(process.lastExitStatus(), 0);
+}
+
+void TestDecodeProcess::reasonsReachThePlayerInWords_data()
+{
+    QTest::addColumn<QByteArray>("hook");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("words");
+    using decodeprotocol::Status;
+    const QString good = goodPicture();
+    // Every reason the helper can give, as the player reads it.
+    const std::pair<Status, const char *> reasons[] = {
+        {Status::NotAPicture, "画像として読み込めません"},
+        {Status::TooSmall, "画像が小さすぎて 3 × 3 に分けられません"},
+        {Status::TooLarge, "画像が大きすぎます（2 億画素まで）"},
+        {Status::BadRequest, "読み込み用プロセスが依頼を理解できませんでした"},
+        {Status::Unsupported, "対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）"},
+        {Status::NoRoom, "この画像を読み込むだけのメモリーがありません"},
+        {Status::NoSeccomp, "このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません"},
+        {Status::LockDownFailed, "読み込み用プロセスを閉じ込められないため、安全に読み込めません"},
+    };
+    static_assert(std::size(reasons) == std::size_t(Status::Count) - 1, "a reason without its words");
+    for (const auto &[reason, words] : reasons)
+        QTest::newRow(words) << "refuse:" + QByteArray::number(std::uint32_t(reason)) << good << QString::fromUtf8(words);
+    // A JPEG XL whose pixels find no memory when they are placed (its header promised room).
+    const QString png = dir_.filePath("tall.png");
+    if (!QFile::exists(png))
+        fixtures::nineColours(4000, 5000).save(png);
+    const QString jxl = dir_.filePath("tall.jxl");
+    if (!QFile::exists(jxl))
+        QProcess::execute(QStringLiteral("cjxl"), {png, jxl, "-e", "1", "-q", "50"});
+    QTest::newRow("JPEG XL with no room for its pixels") << QByteArray("tight-memory") << jxl
+                                                         << QStringLiteral("この画像を読み込むだけのメモリーがありません");
+}
+
+void TestDecodeProcess::reasonsReachThePlayerInWords()
+{
+    QFETCH(QByteArray, hook);
+    QFETCH(QString, picture);
+    QFETCH(QString, words);
+#ifdef LUMINATA_UNDER_ASAN
+    if (hook == "tight-memory")
+        QSKIP("AddressSanitizer's builds do not limit the helper's address space");
+#endif
+    QVERIFY(QFile::exists(picture));
+    Misbehaving process(hook);
+    const decoder::DecodeResult loaded = decodeNow(process, picture, Needed);
+    QVERIFY(!loaded.ok());
+    QCOMPARE(process.lastReason(), words);
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
