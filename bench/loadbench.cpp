@@ -49,11 +49,12 @@ public:
         : answer_(std::move(answer)), thinking_(thinking), clock_(clock)
     {
     }
-    std::optional<QString> chooseFileToOpen(QWidget *) override
+    void chooseFileToOpen(QWidget *, Answer done) override
     {
-        std::this_thread::sleep_for(thinking_);
-        answeredAt = clock_.nsecsElapsed();
-        return answer_;
+        QTimer::singleShot(thinking_, [this, done = std::move(done)] {
+            answeredAt = clock_.nsecsElapsed();
+            done(answer_);
+        });
     }
     qint64 answeredAt = 0;
 

@@ -118,10 +118,14 @@ void Form2::Command1_Click()
     accept();
 }
 
-void showVersionWindow(QWidget *owner)
+Form2 *showVersionWindow(QWidget *owner)
 {
-    Form2 window(owner);
-    window.exec();
+    // What exec() did, without an event loop nested in the caller's.
+    auto *window = new Form2(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    return window;
 }
 
 } // namespace about

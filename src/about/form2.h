@@ -33,7 +33,8 @@ private:
     QLabel *Label1 = nullptr;
 };
 
-// Shows a new version window modally over the owner and returns once it has closed.
-void showVersionWindow(QWidget *owner);
+// Opens a new version window over the owner, modal to the whole program, and returns at once;
+// the window deletes itself once closed.
+Form2 *showVersionWindow(QWidget *owner);
 
 } // namespace about

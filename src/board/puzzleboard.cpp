@@ -89,7 +89,7 @@ void PuzzleBoard::Shuffle(platform::RandomSource &random)
     random.reseedFromClock();
     for (int attempt = 0; attempt <= ShuffleAttempts - 1; ++attempt) {
         const float r = random.next();
-        const auto k = static_cast<std::int16_t>(std::floor(8.0 * double(r)));
+        const auto k = static_cast<std::int16_t>(std::floor(double(PieceCount) * double(r)));
         assert(k >= 0 && k < PieceCount);
         TryMove(k);
     }

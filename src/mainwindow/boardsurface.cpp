@@ -12,7 +12,7 @@ struct CellPicture : board::Picture
 
 } // namespace
 
-BoardSurface::BoardSurface(const std::array<platform::PieceBox *, 8> &boxes,
+BoardSurface::BoardSurface(const std::array<platform::PieceBox *, board::PieceCount> &boxes,
                            platform::PictureClip &clipper)
     : boxes_(boxes), clipper_(clipper)
 {

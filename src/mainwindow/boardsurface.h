@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/boardmodel.h"
 #include "board/pieceboxes.h"
 #include "platform/pictureclip.h"
 #include "platform/piecebox.h"
@@ -11,7 +12,7 @@
 class BoardSurface : public board::PieceBoxes, public board::Clipper
 {
 public:
-    BoardSurface(const std::array<platform::PieceBox *, 8> &boxes, platform::PictureClip &clipper);
+    BoardSurface(const std::array<platform::PieceBox *, board::PieceCount> &boxes, platform::PictureClip &clipper);
 
     platform::ScaleMode windowScaleMode() const { return windowMode_; }
 
@@ -36,7 +37,7 @@ private:
     float inWindowUnit(int pixels) const;
     int toPixels(float value) const;
 
-    const std::array<platform::PieceBox *, 8> &boxes_; // the window fills it in after construction
+    const std::array<platform::PieceBox *, board::PieceCount> &boxes_; // the window fills it in after construction
     platform::PictureClip &clipper_;
     platform::ScaleMode windowMode_ = platform::ScaleMode::Twips;
 };

@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 
 using platform::twipsRect;
@@ -119,8 +118,8 @@ void Form1::createControls()
     for (int k = 0; k < board::PieceCount; ++k) {
         Pic[k] = new platform::PieceBox(k, client);
         Pic[k]->setObjectName(QStringLiteral("Pic%1").arg(k));
-        Pic[k]->setGeometry(twipsRect((k % 3) * PieceWidth, RowTops[k / 3], PieceWidth, PieceHeight));
-        connect(Pic[k], &platform::PieceBox::pressed, this, &Form1::Pic_MouseDown);
+        Pic[k]->setGeometry(twipsRect((k % board::GridSide) * PieceWidth, RowTops[k / board::GridSide], PieceWidth, PieceHeight));
+        connect(Pic[k], &platform::PieceBox::pressed, this, [this](int index) { board_.TryMove(static_cast<std::int16_t>(index)); });
     }
 
     Label1 = new QLabel(PreviewCaption, client);
@@ -132,13 +131,13 @@ void Form1::createControls()
     EndImage = new platform::ImageView(client);
     EndImage->setObjectName(QStringLiteral("EndImage"));
     EndImage->setGeometry(twipsRect(3720, 350, 2415, 1935));
-    connect(EndImage, &platform::ImageView::clicked, this, &Form1::EndImage_Click);
+    connect(EndImage, &platform::ImageView::clicked, this, &Form1::LoadPictureCommand);
 
     OnStart = new QPushButton(StartCaption, client);
     OnStart->setObjectName(QStringLiteral("OnStart"));
     OnStart->setGeometry(twipsRect(3720, 2420, 2415, 495));
     OnStart->setDefault(true);
-    connect(OnStart, &QPushButton::clicked, this, &Form1::OnStart_Click);
+    connect(OnStart, &QPushButton::clicked, this, &Form1::shuffle);
 
     const int tabOrder[] = {0, 7, 1, 5, 6, 4, 2, 3};
     for (int i = 0; i + 1 < board::PieceCount; ++i)
@@ -151,36 +150,35 @@ void Form1::createMenus()
 {
     m_File = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     m_File->setObjectName(QStringLiteral("m_File"));
-    m_LodePic = m_File->addAction(QStringLiteral("画像読込み"), this, &Form1::m_LodePic_Click);
+    m_LodePic = m_File->addAction(QStringLiteral("画像読込み"), this, &Form1::LoadPictureCommand);
     m_LodePic->setObjectName(QStringLiteral("m_LodePic"));
     m_LodePic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_Start = m_File->addAction(QStringLiteral("開始"), this, &Form1::m_Start_Click);
+    m_Start = m_File->addAction(QStringLiteral("開始"), this, &Form1::shuffle);
     m_Start->setObjectName(QStringLiteral("m_Start"));
     m_Start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     bar = m_File->addSeparator();
     bar->setObjectName(QStringLiteral("bar"));
-    m_End = m_File->addAction(QStringLiteral("終了"), this, &Form1::m_End_Click);
+    m_End = m_File->addAction(QStringLiteral("終了"), this, &Form1::ExitCommand);
     m_End->setObjectName(QStringLiteral("m_End"));
     m_End->setShortcut(QKeySequence(Qt::Key_F4));
 
     m_Help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     m_Help->setObjectName(QStringLiteral("m_Help"));
-    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, &Form1::m_HelpShow_Click);
+    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, [this] { about::HelpCommand(dlg, programFolder_); });
     m_HelpShow->setObjectName(QStringLiteral("m_HelpShow"));
     m_HelpShow->setShortcut(QKeySequence(Qt::Key_F1));
-    m_Ver = m_Help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, &Form1::m_Ver_Click);
+    m_Ver = m_Help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, [this] { about::showVersionWindow(this); });
     m_Ver->setObjectName(QStringLiteral("m_Ver"));
     m_Ver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
 }
 
 QSize Form1::neededPictureSize() const
 {
-    const qreal ratio = devicePixelRatioF();
     const QRect preview = EndImage->contentsRect();
     const QRect piece = Pic[0]->contentsRect();
-    const int width = std::max(preview.width(), piece.width() * 3);
-    const int height = std::max(preview.height(), piece.height() * 3);
-    return QSize(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)));
+    const int width = std::max(preview.width(), piece.width() * board::GridSide);
+    const int height = std::max(preview.height(), piece.height() * board::GridSide);
+    return platform::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
 }
 
 QImage Form1::loadDefaultPicture() const
@@ -207,8 +205,9 @@ void Form1::StartUp()
                                    screens, primary));
 
     board_.CaptureHome();
-    Pict.setPicture(loadDefaultPicture());
+    // Decoded once: the preview shows it, and the clipper cuts the same picture.
     EndImage->setPicture(loadDefaultPicture());
+    Pict.setPicture(EndImage->picture());
     board_.CutPieces();
     board_.Model.HoleCol = board::SolvedHoleCol;
     board_.Model.HoleRow = board::SolvedHoleRow;
@@ -243,11 +242,19 @@ void Form1::ExitCommand()
 
 void Form1::LoadPictureCommand()
 {
+    if (choosing_ || decoder_.decoding())
+        return; // the dialog is open, or a picture decodes: input is held meanwhile anyway
+    choosing_ = true;
     // The helper starts while the player chooses, so that it is ready when the choice is made.
     decoder_.prepare();
-    if (!dlg.ShowOpen(this))
-        return; // cancelled: the board the player has stays
-    LoadPictureFile(dlg.FileName);
+    dlg.ShowOpen(this, [this](bool chosen) {
+        choosing_ = false;
+        if (!chosen) {
+            emit pictureLoadFinished(false); // cancelled: the board the player has stays
+            return;
+        }
+        LoadPictureFile(dlg.FileName);
+    });
 }
 
 void Form1::LoadPictureFile(const QString &path)
@@ -271,21 +278,23 @@ void Form1::showDecodedPicture(const decoder::DecodeResult &loaded)
         emit pictureLoadFinished(false);
         return;
     }
+    bool cut = false;
     try {
         EndImage->setPicture(loaded.picture);
         Pict.setPicture(EndImage->picture());
         board_.ResetLayout();
         board_.CutPieces();
+        cut = true;
     } catch (const std::exception &) {
-        // Silent by design: the command ends at its first failure.
+        // Silent by design: the command ends at its first failure, and what was done stays.
     }
-    emit pictureLoadFinished(true);
+    emit pictureLoadFinished(cut);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    m_End_Click();
+    ExitCommand();
 }
 
 namespace {
@@ -344,42 +353,7 @@ void Form1::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-void Form1::Pic_MouseDown(int index)
-{
-    board_.TryMove(static_cast<std::int16_t>(index));
-}
-
-void Form1::OnStart_Click()
+void Form1::shuffle()
 {
     board_.Shuffle(*random_);
-}
-
-void Form1::EndImage_Click()
-{
-    LoadPictureCommand();
-}
-
-void Form1::m_LodePic_Click()
-{
-    EndImage_Click();
-}
-
-void Form1::m_Start_Click()
-{
-    OnStart_Click();
-}
-
-void Form1::m_End_Click()
-{
-    ExitCommand();
-}
-
-void Form1::m_HelpShow_Click()
-{
-    about::HelpCommand(dlg, programFolder_);
-}
-
-void Form1::m_Ver_Click()
-{
-    about::showVersionWindow(this);
 }

@@ -51,6 +51,8 @@ public:
     void StartUp();
     // Saves the position and ends the program.
     void ExitCommand();
+    // Opens the file dialog and returns; the chosen picture then loads as LoadPictureFile()
+    // loads it, and pictureLoadFinished() says how it ended, a cancelled dialog included.
     void LoadPictureCommand();
     // Loads a picture named outside the dialog (the command line, a drop) the way the dialog's
     // choice is loaded: all or nothing, silent on the screen, one line on standard error. The
@@ -59,6 +61,8 @@ public:
     void LoadPictureFile(const QString &path);
     // Whether a picture is being decoded for the board.
     bool loadingPicture() const { return decoder_.decoding(); }
+    // Whether the open dialog of LoadPictureCommand() is waiting for the player.
+    bool choosingPicture() const { return choosing_; }
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
@@ -74,7 +78,8 @@ public:
     void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
 
 signals:
-    // A load started by LoadPictureFile() has ended; 'shown' when the board has the picture.
+    // A load has ended; 'shown' when the board has the picture and its pieces (false after a
+    // cancelled dialog, a picture that did not load, or pieces that could not be cut).
     void pictureLoadFinished(bool shown);
 
 protected:
@@ -93,18 +98,12 @@ private:
     // The helper's answer: the picture on the board, or one line on standard error.
     void showDecodedPicture(const decoder::DecodeResult &loaded);
 
-    void Pic_MouseDown(int index);
-    void OnStart_Click();
-    void EndImage_Click();
-    void m_LodePic_Click();
-    void m_Start_Click();
-    void m_End_Click();
-    void m_HelpShow_Click();
-    void m_Ver_Click();
+    // The Start button and the menu item 開始: a new scramble from the window's random source.
+    void shuffle();
 
     QString programFolder_;
 
-    std::array<platform::PieceBox *, 8> Pic{};
+    std::array<platform::PieceBox *, board::PieceCount> Pic{};
     QLabel *Label1 = nullptr;
     platform::ImageView *EndImage = nullptr;
     QPushButton *OnStart = nullptr;
@@ -128,4 +127,5 @@ private:
     platform::RandomSource *random_ = &ownRandom_;
     std::function<void(int)> endProgram_;
     bool ending_ = false;
+    bool choosing_ = false;
 };

@@ -7,13 +7,13 @@ CommonDialog::CommonDialog(std::unique_ptr<FileChooser> chooser, std::unique_ptr
 {
 }
 
-bool CommonDialog::ShowOpen(QWidget *parent)
+void CommonDialog::ShowOpen(QWidget *parent, std::function<void(bool chosen)> done)
 {
-    const std::optional<QString> chosen = chooser_->chooseFileToOpen(parent);
-    if (!chosen)
-        return false;
-    FileName = *chosen;
-    return true;
+    chooser_->chooseFileToOpen(parent, [this, done = std::move(done)](std::optional<QString> chosen) {
+        if (chosen)
+            FileName = *chosen;
+        done(chosen.has_value());
+    });
 }
 
 void CommonDialog::ShowHelp()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,12 +11,14 @@ class QWidget;
 
 namespace platform {
 
-// Asks the user for one file to open; nullopt when the user cancels.
+// Asks the user for one file to open, without waiting for the answer: 'done' follows once,
+// from the event loop, with the file or nullopt when the user cancels.
 class FileChooser
 {
 public:
+    using Answer = std::function<void(std::optional<QString>)>;
     virtual ~FileChooser() = default;
-    virtual std::optional<QString> chooseFileToOpen(QWidget *parent) = 0;
+    virtual void chooseFileToOpen(QWidget *parent, Answer done) = 0;
 };
 
 // Shows a help file. Nothing comes back: the viewer is on its own once started.
@@ -35,8 +38,9 @@ class CommonDialog
 public:
     CommonDialog(std::unique_ptr<FileChooser> chooser, std::unique_ptr<HelpViewer> viewer);
 
-    // Shows the open dialog; on a choice FileName holds it. False when cancelled.
-    bool ShowOpen(QWidget *parent);
+    // Shows the open dialog and returns at once; 'done' follows with true once FileName holds
+    // the choice, or with false when cancelled.
+    void ShowOpen(QWidget *parent, std::function<void(bool chosen)> done);
     QString FileName;
 
     std::int16_t HelpCommand = 0;

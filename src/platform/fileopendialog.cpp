@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -152,8 +153,12 @@ QString FileOpenDialog::firstFolder()
     return QDir::homePath();
 }
 
-std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
+void FileOpenDialog::chooseFileToOpen(QWidget *parent, Answer done)
 {
+    if (dialog_ && dialog_->isVisible()) {
+        QTimer::singleShot(0, dialog_, [done = std::move(done)] { done(std::nullopt); });
+        return;
+    }
     if (!dialog_) {
         dialog_ = new QFileDialog(parent, title_);
         // Qt's own dialog everywhere: the same filters, titles and behaviour on every desktop.
@@ -179,16 +184,26 @@ std::optional<QString> FileOpenDialog::chooseFileToOpen(QWidget *parent)
     bringWithinScreen(parent);
     if (!lastChosen_.isEmpty())
         dialog_->selectFile(lastChosen_);
-    const int result = dialog_->exec();
-    storeLayout();
-    // Enter typed while the name completer's list is open accepts the dialog but can leave the
-    // list on screen, holding the keyboard; it must go with the dialog.
-    for (QCompleter *completer : dialog_->findChildren<QCompleter *>())
-        completer->popup()->hide();
-    if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty())
-        return std::nullopt;
-    lastChosen_ = dialog_->selectedFiles().constFirst();
-    return lastChosen_;
+    // Modal to the whole program, as exec() made it, but the answer comes by finished() and
+    // no event loop is nested in the caller's.
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    QObject::disconnect(answer_);
+    answer_ = QObject::connect(dialog_, &QDialog::finished, dialog_, [this, done = std::move(done)](int result) mutable {
+        const Answer answer = std::move(done);
+        QObject::disconnect(answer_);
+        storeLayout();
+        // Enter typed while the name completer's list is open accepts the dialog but can leave
+        // the list on screen, holding the keyboard; it must go with the dialog.
+        for (QCompleter *completer : dialog_->findChildren<QCompleter *>())
+            completer->popup()->hide();
+        if (result != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) {
+            answer(std::nullopt);
+            return;
+        }
+        lastChosen_ = dialog_->selectedFiles().constFirst();
+        answer(lastChosen_);
+    });
+    dialog_->show();
 }
 
 bool FileOpenDialog::restoreLayout()

@@ -19,7 +19,9 @@ public:
     FileOpenDialog(const QString &title, const QString &filter);
     ~FileOpenDialog() override;
 
-    std::optional<QString> chooseFileToOpen(QWidget *parent) override;
+    // Opens the dialog, modal to the whole program as the designed one is; while it is open a
+    // second request is answered with nullopt.
+    void chooseFileToOpen(QWidget *parent, Answer done) override;
 
     // "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg" becomes the dialog's own filter lines, with each
     // pattern matching either case and *.jpg also matching *.jpeg.
@@ -50,6 +52,7 @@ private:
     QString title_;
     QStringList nameFilters_;
     QPointer<QFileDialog> dialog_;
+    QMetaObject::Connection answer_; // the open request's answer, until the dialog closes
     QPointer<FilePreview> preview_;
     QString lastChosen_;
     QString application_;

@@ -1,5 +1,7 @@
 #include "filepreview.h"
 
+#include "units.h"
+
 #include <QAbstractItemView>
 #include <QDateTime>
 #include <QDir>
@@ -159,7 +161,7 @@ void FilePreview::requestPending()
         return;
     // Sharp on a dense screen: as many device pixels as the area has.
     const qreal ratio = devicePixelRatioF();
-    source_->request(file_, QSize(int(std::ceil(Area.width() * ratio)), int(std::ceil(Area.height() * ratio))));
+    source_->request(file_, toDevicePixels(Area, ratio));
 }
 
 void FilePreview::display(const PreviewResult &result)
@@ -170,8 +172,8 @@ void FilePreview::display(const PreviewResult &result)
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap = QPixmap::fromImage(result.picture.scaled(
-        QSize(int(Area.width() * ratio), int(Area.height() * ratio)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QPixmap pixmap = QPixmap::fromImage(
+        result.picture.scaled(toDevicePixels(Area, ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     picture_->setPixmap(pixmap);
     const QSize full = result.fullSize.isValid() ? result.fullSize : result.picture.size();

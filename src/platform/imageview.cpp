@@ -1,5 +1,7 @@
 #include "imageview.h"
 
+#include "units.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -28,7 +30,7 @@ void ImageView::paintEvent(QPaintEvent *event)
         return;
     const QRect inside = contentsRect();
     const qreal ratio = devicePixelRatioF();
-    const QSize deviceSize(int(std::ceil(inside.width() * ratio)), int(std::ceil(inside.height() * ratio)));
+    const QSize deviceSize = toDevicePixels(inside.size(), ratio);
     if (scaled_.size() != deviceSize) {
         scaled_ = QPixmap::fromImage(
             picture_.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));

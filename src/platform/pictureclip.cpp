@@ -1,5 +1,7 @@
 #include "pictureclip.h"
 
+#include "units.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -38,8 +40,7 @@ QImage PictureClip::graphicCell(int cell) const
     if (source.isEmpty())
         throw std::runtime_error("the picture is too small to cut into cells");
 
-    const QSize target(static_cast<int>(std::ceil(cellWidth_ * devicePixelRatio_)),
-                       static_cast<int>(std::ceil(cellHeight_ * devicePixelRatio_)));
+    const QSize target = toDevicePixels(QSizeF(cellWidth_, cellHeight_), devicePixelRatio_);
     QImage result = picture_.copy(source);
     if (result.size() != target)
         result = result.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -2,7 +2,7 @@
 #include "about/helpcommand.h"
 #include "formfixture.h"
 #include "programicon.h"
-#include "whenmodal.h"
+#include "modalwindows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -152,25 +152,27 @@ void TestForm2::closing()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     bool stillOpen = false;
     QPoint centreOffset;
-    whenModalShows<about::Form2>([&](about::Form2 *window) {
-        centreOffset = window->geometry().center() - f.form->geometry().center();
-        auto *ok = window->findChild<QPushButton *>("Command1");
-        if (how == "Enter")
-            QTest::keyClick(ok, Qt::Key_Return);
-        else if (how == "space")
-            QTest::keyClick(ok, Qt::Key_Space);
-        else if (how == "click")
-            QTest::mouseClick(ok, Qt::LeftButton);
-        else if (how == "close")
-            window->close();
-        else {
-            QTest::keyClick(ok, Qt::Key_Escape);
-            stillOpen = window->isVisible();
-            ok->click();
-        }
-    });
-    f.form->findChild<QAction *>("m_Ver")->trigger(); // returns once the window has closed
+    f.form->findChild<QAction *>("m_Ver")->trigger(); // returns at once, the window open
+    auto *window = openModal<about::Form2>();
+    QVERIFY(window);
+    const QPointer<about::Form2> watched(window);
+    centreOffset = window->geometry().center() - f.form->geometry().center();
+    auto *ok = window->findChild<QPushButton *>("Command1");
+    if (how == "Enter")
+        QTest::keyClick(ok, Qt::Key_Return);
+    else if (how == "space")
+        QTest::keyClick(ok, Qt::Key_Space);
+    else if (how == "click")
+        QTest::mouseClick(ok, Qt::LeftButton);
+    else if (how == "close")
+        window->close();
+    else {
+        QTest::keyClick(ok, Qt::Key_Escape);
+        stillOpen = window->isVisible();
+        ok->click();
+    }
     QCOMPARE(stillOpen, !closes);
+    QVERIFY(QTest::qWaitFor([&watched] { return watched.isNull(); }, 5000)); // destroyed once closed
     QVERIFY(qAbs(centreOffset.x()) <= 1 && qAbs(centreOffset.y()) <= 1);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(f.form->findChildren<about::Form2 *>().isEmpty()); // destroyed, made anew next time
@@ -184,18 +186,19 @@ void TestForm2::mainWindowTakesNoInputMeanwhile()
     auto *viewer = new RecordingViewer;
     f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
     int nestedWindows = 0;
-    whenModalShows<about::Form2>([&](about::Form2 *window) {
-        for (auto key : {QKeySequence(Qt::Key_F1), QKeySequence("Ctrl+V"), QKeySequence("Ctrl+S"),
-                         QKeySequence("Ctrl+L"), QKeySequence(Qt::Key_F4)})
-            QTest::keySequence(f.form->windowHandle(), key);
-        QTest::mouseClick(f.form->windowHandle(), Qt::LeftButton, {}, f.form->piece(5)->mapTo(f.form.get(), QPoint(5, 5)));
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        nestedWindows = int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
-            return qobject_cast<about::Form2 *>(w) && w->isVisible();
-        }));
-        window->findChild<QPushButton *>("Command1")->click();
-    });
     f.form->findChild<QAction *>("m_Ver")->trigger();
+    auto *window = openModal<about::Form2>();
+    QVERIFY(window);
+    for (auto key : {QKeySequence(Qt::Key_F1), QKeySequence("Ctrl+V"), QKeySequence("Ctrl+S"),
+                     QKeySequence("Ctrl+L"), QKeySequence(Qt::Key_F4)})
+        QTest::keySequence(f.form->windowHandle(), key);
+    QTest::mouseClick(f.form->windowHandle(), Qt::LeftButton, {}, f.form->piece(5)->mapTo(f.form.get(), QPoint(5, 5)));
+    QTest::qWait(50); // anything the main window took would act now
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    nestedWindows = int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
+        return qobject_cast<about::Form2 *>(w) && w->isVisible();
+    }));
+    window->findChild<QPushButton *>("Command1")->click();
     QCOMPARE(nestedWindows, 1);
     QVERIFY(viewer->shown.isEmpty());
     QVERIFY(f.endCodes.isEmpty());

@@ -4,7 +4,7 @@
 #include "helperpreview.h"
 #include "platform/fileopendialog.h"
 #include "scratchfolder.h"
-#include "whenmodal.h"
+#include "modalwindows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -169,7 +169,7 @@ void TestFilePreview::thePreviewFollowsTheList()
                                                     "|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif"));
     chooser.setPreview(new platform::FilePreview(new HelperPreview(Helper)));
     QString previewed = "(never looked)";
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    QCOMPARE(chooseWith(chooser, [&](QFileDialog *dialog) {
         const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
         auto *preview = dialog->findChild<platform::FilePreview *>();
         auto *nameField = dialog->findChild<QLineEdit *>("fileNameEdit");
@@ -224,8 +224,7 @@ void TestFilePreview::thePreviewFollowsTheList()
             QVERIFY(preview->showsPicture());
         }
         previewed = preview->file();
-    });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+    }), std::nullopt);
     QCOMPARE(previewed, shown.isEmpty() ? QString() : folder.filePath(shown));
 }
 

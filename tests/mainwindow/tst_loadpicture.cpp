@@ -6,7 +6,7 @@
 #include "platform/imageview.h"
 #include "platform/pictureloader.h"
 #include "about/form2.h"
-#include "whenmodal.h"
+#include "modalwindows.h"
 
 #include <QAction>
 #include <QMimeData>
@@ -428,11 +428,11 @@ void TestLoadPicture::noDropUnderTheVersionWindow()
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(dir_.write("drop.png", fixtures::encoded(fixtures::nineColours(60, 45), "PNG")))});
     bool taken = true;
-    whenModalShows<about::Form2>([&](about::Form2 *window) {
-        taken = dragAndDrop(f.form.get(), &data);
-        window->findChild<QPushButton *>("Command1")->click();
-    });
     f.form->findChild<QAction *>("m_Ver")->trigger();
+    auto *window = openModal<about::Form2>();
+    QVERIFY(window);
+    taken = dragAndDrop(f.form.get(), &data);
+    window->findChild<QPushButton *>("Command1")->click();
     QVERIFY(!taken);
     QCoreApplication::processEvents();
     QVERIFY(Snapshot(f) == before);

@@ -3,7 +3,7 @@
 #include "platform/filepreview.h"
 #include "platform/settingsstore.h"
 #include "platform/translations.h"
-#include "whenmodal.h"
+#include "modalwindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,11 +64,10 @@ Layout layoutOf(QFileDialog *dialog)
 // Opens the dialog of 'chooser', does 'act' in it and cancels it.
 void openAndCancel(FileOpenDialog &chooser, const std::function<void(QFileDialog *)> &act)
 {
-    whenModalShows<QFileDialog>([&act](QFileDialog *dialog) {
+    QCOMPARE(chooseWith(chooser, [&act](QFileDialog *dialog) {
         const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
         act(dialog);
-    });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+    }), std::nullopt);
 }
 
 // A preview that takes its room beside the list and makes nothing.
@@ -150,7 +149,7 @@ void TestFileDialog::typedPathIsChosenAndRemembered()
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
     QString title, filter;
     QStringList shownFilters;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    QCOMPARE(chooseWith(chooser, [&](QFileDialog *dialog) {
         title = dialog->windowTitle();
         filter = dialog->selectedNameFilter();
         if (auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo"))
@@ -159,27 +158,24 @@ void TestFileDialog::typedPathIsChosenAndRemembered()
         auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
         edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
-    });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::optional<QString>(path));
+    }), std::optional<QString>(path));
     QCOMPARE(title, "画像を開く");
     QVERIFY(filter.startsWith("全ての画像(BMP,JPG,GIF)"));
     // Shown as written, without the pattern lists.
     QCOMPARE(shownFilters, QStringList({"全ての画像(BMP,JPG,GIF)", "ﾋﾞｯﾄﾏｯﾌﾟ(BMP)", "ｼﾞｪｲﾍﾟｸﾞ(JPG)", "ｼﾞﾌ(GIF)"}));
 
     QStringList selectedAtSecondOpening;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    QCOMPARE(chooseWith(chooser, [&](QFileDialog *dialog) {
         selectedAtSecondOpening = dialog->selectedFiles();
         dialog->reject();
-    });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+    }), std::nullopt);
     QCOMPARE(selectedAtSecondOpening, QStringList{path});
 }
 
 void TestFileDialog::cancelChoosesNothing()
 {
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
-    whenModalShows<QFileDialog>([](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::nullopt);
+    QCOMPARE(chooseWith(chooser, [](QFileDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }), std::nullopt);
 }
 
 void TestFileDialog::speaksJapaneseOnAJapaneseDesktop()
@@ -187,12 +183,11 @@ void TestFileDialog::speaksJapaneseOnAJapaneseDesktop()
     QVERIFY(platform::installQtTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan)));
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter);
     QStringList buttons;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    chooseWith(chooser, [&](QFileDialog *dialog) {
         for (auto *button : dialog->findChildren<QPushButton *>())
             buttons << button->text();
         dialog->reject();
     });
-    chooser.chooseFileToOpen(nullptr);
     QVERIFY2(buttons.contains(QStringLiteral("キャンセル")), qPrintable(buttons.join(", ")));
 }
 
@@ -220,7 +215,7 @@ void TestFileDialog::theLastChosenEntryStays()
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter + Added);
     QStringList shown;
     QString first;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    QCOMPARE(chooseWith(chooser, [&](QFileDialog *dialog) {
         shown = comboEntries(dialog);
         first = dialog->selectedNameFilter();
         auto *combo = dialog->findChild<QComboBox *>("fileTypeCombo");
@@ -228,17 +223,15 @@ void TestFileDialog::theLastChosenEntryStays()
         auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
         edit->setText(path);
         QTest::keyClick(edit, Qt::Key_Return);
-    });
-    QCOMPARE(chooser.chooseFileToOpen(nullptr), std::optional<QString>(path));
+    }), std::optional<QString>(path));
     QCOMPARE(shown, QStringList({"全ての画像(BMP,JPG,GIF)", "ﾋﾞｯﾄﾏｯﾌﾟ(BMP)", "ｼﾞｪｲﾍﾟｸﾞ(JPG)", "ｼﾞﾌ(GIF)",
                                  "全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)", "全てのファイル(*.*)"}));
     QVERIFY2(first.startsWith("全ての画像(BMP,JPG,GIF)"), qPrintable(first));
     QString second;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    chooseWith(chooser, [&](QFileDialog *dialog) {
         second = dialog->selectedNameFilter();
         dialog->reject();
     });
-    chooser.chooseFileToOpen(nullptr);
     QVERIFY2(second.startsWith("全ての対応画像"), qPrintable(second));
 }
 
@@ -256,11 +249,10 @@ void TestFileDialog::firstOpensInThePicturesFolder()
     QCOMPARE(FileOpenDialog::firstFolder(), pictures.path());
     FileOpenDialog chooser(QStringLiteral("画像を開く"), Filter + Added);
     QString opened;
-    whenModalShows<QFileDialog>([&](QFileDialog *dialog) {
+    chooseWith(chooser, [&](QFileDialog *dialog) {
         opened = dialog->directory().absolutePath();
         dialog->reject();
     });
-    chooser.chooseFileToOpen(nullptr);
     QCOMPARE(opened, pictures.path());
     // A pictures folder that does not exist: the home folder.
     QVERIFY(dirs.remove());

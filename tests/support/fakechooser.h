@@ -2,11 +2,13 @@
 
 #include "platform/commondialog.h"
 
+#include <QTimer>
 
 #include <deque>
 #include <optional>
 
-// Answers the open dialog from a queue; an empty answer is a cancel.
+// Answers the open dialog from a queue, from the event loop as the real dialog does; an empty
+// answer is a cancel.
 class FakeChooser : public platform::FileChooser
 {
 public:
@@ -14,16 +16,14 @@ public:
     std::deque<std::optional<QString>> answers;
     int shown = 0;
 
-    std::optional<QString> chooseFileToOpen(QWidget *) override
+    void chooseFileToOpen(QWidget *, Answer done) override
     {
         ++shown;
-        if (answers.empty())
-            return std::nullopt;
-        const bool cancel = !answers.front();
-        QString path = cancel ? QString() : *answers.front();
-        answers.pop_front();
-        if (cancel)
-            return std::nullopt;
-        return path;
+        std::optional<QString> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        QTimer::singleShot(0, [done = std::move(done), answer] { done(answer); });
     }
 };

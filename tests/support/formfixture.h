@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -31,11 +32,13 @@ struct FormFixture
 
     QPoint boxAt(int k) const { return form->piece(k)->pos(); }
 
-    // LoadPictureCommand, then the wait for the picture it chose to be decoded.
+    // LoadPictureCommand, then the wait for the load it started to end, whatever the dialog
+    // answered.
     void loadPicture()
     {
+        QSignalSpy finished(form.get(), &Form1::pictureLoadFinished);
         form->LoadPictureCommand();
-        waitForLoad();
+        QVERIFY(QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 60000));
     }
     void waitForLoad()
     {

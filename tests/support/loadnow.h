@@ -5,14 +5,18 @@
 #include <QEventLoop>
 #include <QObject>
 
-// LoadPictureCommand, then the event loop until the load it started ends: tools that want the
-// picture on the board and nothing else meanwhile. The loop sleeps until then; polling would
-// take a core from the helper.
-inline void loadPictureNow(Form1 &form)
+// LoadPictureCommand, then the event loop until the load it started ends, the dialog's answer
+// included: tools that want the picture on the board and nothing else meanwhile. The loop
+// sleeps until then; polling would take a core from the helper. True when the board has it.
+inline bool loadPictureNow(Form1 &form)
 {
     QEventLoop loop;
-    QObject::connect(&form, &Form1::pictureLoadFinished, &loop, &QEventLoop::quit);
+    bool shown = false;
+    QObject::connect(&form, &Form1::pictureLoadFinished, &loop, [&](bool finishedShown) {
+        shown = finishedShown;
+        loop.quit();
+    });
     form.LoadPictureCommand();
-    if (form.loadingPicture())
-        loop.exec();
+    loop.exec();
+    return shown;
 }
