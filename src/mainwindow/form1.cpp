@@ -9,27 +9,15 @@
 #include "platform/imageview.h"
 #include "platform/inputhold.h"
 #include "platform/piecebox.h"
-#include "platform/pictureloader.h"
 #include "platform/programfolder.h"
-#include "platform/settingsstore.h"
-#include "platform/terminaltext.h"
 #include "programicon.h"
-#include "windowposition.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDropEvent>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 
-#include <cstdio>
 
 using platform::twipsRect;
 using platform::twipsToPixels;
@@ -67,14 +55,6 @@ constexpr int ClientHeight = 3015;
 constexpr int PieceWidth = 1200;
 constexpr int PieceHeight = 1000;
 constexpr int RowTops[] = {0, 1000, 2010};
-
-float storedEdge(const platform::SettingsStore &store, const QString &key)
-{
-    const QString text = store.read(Form1::SettingsSection, key,
-                                     windowposition::formatTwips(windowposition::DefaultTwips));
-    // A value that is no usable number would stop every start; the default serves instead.
-    return windowposition::parseTwips(text).value_or(windowposition::DefaultTwips);
-}
 
 } // namespace
 
@@ -171,175 +151,10 @@ void Form1::createMenus()
     m_Ver->setObjectName(QStringLiteral("m_Ver"));
     m_Ver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
 }
-
-QSize Form1::neededPictureSize() const
-{
-    const QRect preview = EndImage->contentsRect();
-    const QRect piece = Pic[0]->contentsRect();
-    const int width = std::max(preview.width(), piece.width() * board::GridSide);
-    const int height = std::max(preview.height(), piece.height() * board::GridSide);
-    return platform::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
-}
-
-QImage Form1::loadDefaultPicture() const
-{
-    const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
-    platform::LoadedPicture loaded = platform::PictureLoader::load(path, neededPictureSize());
-    if (!loaded.ok())
-        throw StartUpError(QStringLiteral("既定の画像を読み込めません: %1")
-                               .arg(loaded.error).toStdString());
-    return loaded.picture;
-}
-
-void Form1::StartUp()
-{
-    const platform::SettingsStore store(Title);
-    const float top = storedEdge(store, QStringLiteral("Top"));
-    const float left = storedEdge(store, QStringLiteral("Left"));
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens << screen->geometry();
-    const QRect primary = QGuiApplication::primaryScreen()
-                              ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-    move(windowposition::reachable(QPoint(twipsToPixels(left), twipsToPixels(top)), width(),
-                                   screens, primary));
-
-    board_.CaptureHome();
-    // Decoded once: the preview shows it, and the clipper cuts the same picture.
-    EndImage->setPicture(loadDefaultPicture());
-    Pict.setPicture(EndImage->picture());
-    board_.CutPieces();
-    board_.Model.HoleCol = board::SolvedHoleCol;
-    board_.Model.HoleRow = board::SolvedHoleRow;
-}
-
-void Form1::ExitCommand()
-{
-    if (ending_)
-        return;
-    ending_ = true;
-    // A picture still decoding is given up: its helper ends now, not with the program.
-    decoder_.cancel();
-    int code = 0;
-    // Wayland does not tell where the window is: the position stored on X11 stays as it was.
-    if (windowposition::positionKnown(QGuiApplication::platformName())) {
-        try {
-            platform::SettingsStore store(Title);
-            const QPoint position = frameGeometry().topLeft();
-            store.write(SettingsSection, QStringLiteral("Top"),
-                        windowposition::formatTwips(float(platform::fromPixels(position.y(), platform::ScaleMode::Twips))));
-            store.write(SettingsSection, QStringLiteral("Left"),
-                        windowposition::formatTwips(float(platform::fromPixels(position.x(), platform::ScaleMode::Twips))));
-            store.flush();
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n", Title.toUtf8().constData(),
-                         platform::terminalText(QString::fromLocal8Bit(error.what())).constData());
-            code = 1;
-        }
-    }
-    endProgram_(code);
-}
-
-void Form1::LoadPictureCommand()
-{
-    if (choosing_ || decoder_.decoding())
-        return; // the dialog is open, or a picture decodes: input is held meanwhile anyway
-    choosing_ = true;
-    // The helper starts while the player chooses, so that it is ready when the choice is made.
-    decoder_.prepare();
-    dlg.ShowOpen(this, [this](bool chosen) {
-        choosing_ = false;
-        if (!chosen) {
-            emit pictureLoadFinished(false); // cancelled: the board the player has stays
-            return;
-        }
-        LoadPictureFile(dlg.FileName);
-    });
-}
-
-void Form1::LoadPictureFile(const QString &path)
-{
-    // Input is held while a picture decodes, so nothing can ask for a second one; a drop or a
-    // call that comes anyway is ignored rather than queued.
-    if (decoder_.decoding())
-        return;
-    hold_ = std::make_unique<platform::InputHold>([this] { decoder_.cancel(); });
-    // Decoded and checked in full before anything on screen changes, so a bad file leaves
-    // everything as it was.
-    decoder_.start(path, neededPictureSize());
-}
-
-void Form1::showDecodedPicture(const decoder::DecodeResult &loaded)
-{
-    hold_.reset();
-    if (!loaded.ok()) {
-        // No message on screen; one line for whoever started the program from a terminal.
-        std::fprintf(stderr, "%s: %s\n", Title.toUtf8().constData(), platform::terminalText(loaded.error).constData());
-        emit pictureLoadFinished(false);
-        return;
-    }
-    bool cut = false;
-    try {
-        EndImage->setPicture(loaded.picture);
-        Pict.setPicture(EndImage->picture());
-        board_.ResetLayout();
-        board_.CutPieces();
-        cut = true;
-    } catch (const std::exception &) {
-        // Silent by design: the command ends at its first failure, and what was done stays.
-    }
-    emit pictureLoadFinished(cut);
-}
-
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();
     ExitCommand();
-}
-
-namespace {
-
-// The local file a drag carries first, if it is one; folders, remote addresses and text are not.
-QString droppedFile(const QMimeData *data)
-{
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return QString();
-    const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile())
-        return QString();
-    const QFileInfo info(url.toLocalFile());
-    return info.isFile() ? info.absoluteFilePath() : QString();
-}
-
-} // namespace
-
-void Form1::dragEnterEvent(QDragEnterEvent *event)
-{
-    dragMoveEvent(event);
-    // A helper starts while the player still holds the picture over the window.
-    if (event->isAccepted())
-        decoder_.prepare();
-}
-
-void Form1::dragMoveEvent(QDragMoveEvent *event)
-{
-    // Under the modal version window the main window takes nothing, drops included.
-    if (!QApplication::activeModalWidget() && !droppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void Form1::dropEvent(QDropEvent *event)
-{
-    const QString path = droppedFile(event->mimeData());
-    if (QApplication::activeModalWidget() || path.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    // After the drop has been answered, so that the program it came from is not kept waiting.
-    QTimer::singleShot(0, this, [this, path] { LoadPictureFile(path); });
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)
