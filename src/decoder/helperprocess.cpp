@@ -23,6 +23,8 @@ namespace {
 // How often a kernel without pidfd_open (before Linux 5.3) is asked whether the child ended.
 constexpr int EndPollMilliseconds = 5;
 
+bool pidfdUsed = true;
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -38,7 +40,7 @@ void closeIfOpen(int &fd)
 int openPidfd(pid_t pid)
 {
 #ifdef SYS_pidfd_open
-    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    const long fd = pidfdUsed ? syscall(SYS_pidfd_open, pid, 0) : -1;
     if (fd >= 0) {
         fcntl(int(fd), F_SETFD, FD_CLOEXEC);
         return int(fd);
@@ -85,6 +87,11 @@ void reapLater(pid_t pid)
 } // namespace
 
 HelperProcess::HelperProcess(QObject *parent) : QObject(parent) {}
+
+void HelperProcess::setPidfdUsed(bool used)
+{
+    pidfdUsed = used;
+}
 
 HelperProcess::~HelperProcess()
 {

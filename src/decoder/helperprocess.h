@@ -43,6 +43,9 @@ public:
     // What it wrote on its standard error, up to LongestReport bytes.
     const QByteArray &report() const { return report_; }
 
+    // For tests: false takes the way of a kernel without pidfd_open for children started after.
+    static void setPidfdUsed(bool used);
+
 signals:
     // Once, from the event loop, when the child has ended and been reaped.
     void ended();
