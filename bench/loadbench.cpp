@@ -5,6 +5,8 @@
 //                           does: timed from the dialog's answer, with the helper started when
 //                           the dialog opened
 //   loadbench --read FILE   a bare, full QImageReader read of the same file
+//   loadbench --stall FILE  the decoder alone, as --request; prints the longest gap in ms
+//                           between two turns of the event loop from the request to the answer
 //   loadbench --preview FILE  the open dialog's preview: from the selection of FILE to its
 //                           preview on screen; prints "<ms> <longest ms the event loop took to
 //                           answer a posted event while the preview was being made> 0"
@@ -180,6 +182,32 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());
+    } else if (mode == "--stall") {
+        // The decoder alone, as --request, with a timer ticking every millisecond: the longest
+        // gap between two turns of the event loop from the request to the checked answer.
+        // LOADBENCH_HOOK names a misbehaviour: the test helper, which shows it, decodes instead.
+        const char *hook = std::getenv("LOADBENCH_HOOK");
+        decoder::DecodeProcess process(hook ? QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks")
+                                            : QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"),
+                                       hook ? QStringList{QString::fromLatin1(hook)} : QStringList{});
+        process.prepare();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
+        double longest = 0;
+        qint64 lastTick = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            longest = std::max(longest, double(now - lastTick) / 1e6);
+            lastTick = now;
+        });
+        timer.start();
+        ticker.start(1);
+        const auto decoded = decodeNow(process, path, BoardSize);
+        longest = std::max(longest, double(timer.nsecsElapsed() - lastTick) / 1e6);
+        if (!decoded.ok() || process.lastExitStatus() != 0)
+            return 1;
+        std::printf("%.3f 0 0\n", longest);
     } else if (mode == "--read") {
         QImageReader::setAllocationLimit(1024);
         before = procStatusKilobytes("VmHWM");

@@ -1,7 +1,7 @@
 #include "memoryroom.h"
 
 #include "procfiles.h"
-#include "sanitizer.h"
+#include "platform/sanitizer.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "seccompfilter.h"
 
 #include "lockdownerror.h"
-#include "sanitizer.h"
+#include "platform/sanitizer.h"
 
 #include <cstdint>
 #include <string>

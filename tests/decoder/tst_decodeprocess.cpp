@@ -2,6 +2,7 @@
 #include "decodenow.h"
 #include "badfiles.h"
 #include "fixturepictures.h"
+#include "platform/sanitizer.h"
 
 #include <QImageWriter>
 #include <QProcess>
@@ -18,14 +19,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMINATA_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMINATA_UNDER_ASAN 1
-#endif
-#endif
 
 using decoder::DecodeProcess;
 
@@ -421,6 +414,8 @@ void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell_data()
     QTest::newRow("a valid reply, then a crash") << QByteArray("reply-then-crash") << -1;
     QTest::newRow("a valid reply, then exit 3") << QByteArray("reply-then-exit-3") << 3;
     QTest::newRow("a valid reply, then exit 0") << QByteArray("reply-then-exit-0") << 0;
+    // Its end is awaited from the event loop, up to the grace after a reply.
+    QTest::newRow("a valid reply, its output closed, then 200 ms to exit 0") << QByteArray("reply-then-linger") << 0;
 }
 
 void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()

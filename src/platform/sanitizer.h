@@ -9,3 +9,4 @@
 #define LUMINATA_UNDER_ASAN 1
 #endif
 #endif
+
