@@ -13,13 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace decoder {
@@ -141,25 +139,6 @@ QString DecodeProcess::withReport(const QString &reason) const
     if (said.isEmpty())
         return reason;
     return QStringLiteral("%1（読み込み用プロセスの報告: %2）").arg(reason, said);
-}
-
-QString DecodeProcess::endReason() const
-{
-    if (lastStatus_ == -1)
-        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
-    if (WIFSIGNALED(lastStatus_)) {
-        switch (WTERMSIG(lastStatus_)) {
-        case SIGSYS:
-            return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
-        case SIGXCPU:
-            return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
-        case SIGKILL:
-            return QStringLiteral("読み込み用プロセスが強制終了されました");
-        default:
-            return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(WTERMSIG(lastStatus_));
-        }
-    }
-    return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(lastStatus_));
 }
 
 bool DecodeProcess::start(const QString &path, QSize needed)
@@ -298,7 +277,7 @@ void DecodeProcess::complete()
         // A reply counts only from a helper that then ended as it should: one that crashed or
         // failed after writing it is not to be believed, whatever it wrote.
         if (lastStatus_ != 0) {
-            result = failure(withReport(endReason()));
+            result = failure(withReport(helperEndWords(lastStatus_)));
             break;
         }
         const decodeprotocol::Reply reply = decodeprotocol::parseReply(reply_, largest_);

@@ -96,7 +96,6 @@ private:
     void fail(const QString &reason);
     // Every decode ends here: a failure's reason gets the file's name, finished() goes out.
     void answer(DecodeResult result);
-    QString endReason() const;
     // 'reason', with the helper's own words on one line if it said anything.
     QString withReport(const QString &reason) const;
 

@@ -2,6 +2,10 @@
 
 #include "platform/pictureloader.h"
 
+#include <csignal>
+
+#include <sys/wait.h>
+
 namespace decoder {
 
 QString reasonWords(decodeprotocol::Status reason)
@@ -31,6 +35,25 @@ QString reasonWords(decodeprotocol::Status reason)
         break;
     }
     return QString();
+}
+
+QString helperEndWords(int waitStatus)
+{
+    if (waitStatus == -1)
+        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
+    if (WIFSIGNALED(waitStatus)) {
+        switch (WTERMSIG(waitStatus)) {
+        case SIGSYS:
+            return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
+        case SIGXCPU:
+            return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
+        case SIGKILL:
+            return QStringLiteral("読み込み用プロセスが強制終了されました");
+        default:
+            return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(WTERMSIG(waitStatus));
+        }
+    }
+    return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(waitStatus));
 }
 
 } // namespace decoder
