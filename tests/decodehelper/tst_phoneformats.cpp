@@ -90,7 +90,7 @@ QString TestPhoneFormats::makeHeif(const QString &name, const QString &size, int
     if (!thumbSize.isEmpty())
         arguments << thumbSize << QString::number(thumbOrientation);
     QProcess maker;
-    maker.start(QStringLiteral(LUMINATA_BUILD_DIR "/tests/decoder/makeheif"), arguments);
+    maker.start(QStringLiteral(LUMINATA_MAKEHEIF), arguments);
     if (!maker.waitForFinished(60000) || maker.exitCode() != 0)
         qWarning("makeheif %s failed: %s", qPrintable(name), maker.readAllStandardError().constData());
     return output;
