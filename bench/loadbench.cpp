@@ -53,7 +53,7 @@ public:
     }
     void chooseFileToOpen(QWidget *, Answer done) override
     {
-        QTimer::singleShot(thinking_, [this, done = std::move(done)] {
+        QTimer::singleShot(thinking_, &alive_, [this, done = std::move(done)] {
             answeredAt = clock_.nsecsElapsed();
             done(answer_);
         });
@@ -64,6 +64,7 @@ private:
     QString answer_;
     std::chrono::milliseconds thinking_;
     QElapsedTimer &clock_;
+    QObject alive_; // no answer after the chooser has gone
 };
 
 // What the board asks of the decoder on a screen of 96 dots per inch: three pieces' inner

@@ -2,6 +2,7 @@
 
 #include "platform/commondialog.h"
 
+#include <QObject>
 #include <QTimer>
 
 #include <deque>
@@ -24,6 +25,10 @@ public:
             answer = answers.front();
             answers.pop_front();
         }
-        QTimer::singleShot(0, [done = std::move(done), answer] { done(answer); });
+        // Not after the chooser, and the window that owns it, have gone.
+        QTimer::singleShot(0, &alive_, [done = std::move(done), answer] { done(answer); });
     }
+
+private:
+    QObject alive_;
 };
