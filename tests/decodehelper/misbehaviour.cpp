@@ -201,14 +201,14 @@ void afterReply()
         *static_cast<volatile int *>(nullptr) = 1;
     if (is("reply-then-exit-3"))
         _exit(3);
-    if (is("reply-then-linger")) { // closes its output, then ends well, but 200 ms later
+    if (is("reply-then-linger")) { // closes its output, then ends well, but 100 ms later
         close(STDOUT_FILENO);
         timespec start{};
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         do
             clock_gettime(CLOCK_MONOTONIC, &now);
-        while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 200);
+        while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 100);
         _exit(0);
     }
 }

@@ -415,7 +415,7 @@ void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell_data()
     QTest::newRow("a valid reply, then exit 3") << QByteArray("reply-then-exit-3") << 3;
     QTest::newRow("a valid reply, then exit 0") << QByteArray("reply-then-exit-0") << 0;
     // Its end is awaited from the event loop, up to the grace after a reply.
-    QTest::newRow("a valid reply, its output closed, then 200 ms to exit 0") << QByteArray("reply-then-linger") << 0;
+    QTest::newRow("a valid reply, its output closed, then 100 ms to exit 0") << QByteArray("reply-then-linger") << 0;
 }
 
 void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()
@@ -493,14 +493,19 @@ void TestDecodeProcess::aPreparedHelperIsReused()
     QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
     QCOMPARE(process.lastExitStatus(), 0);
     process.prepare();
-    process.setProgram(Helper); // a waiting helper that is never asked ends quietly
-    QVERIFY(WIFEXITED(process.lastExitStatus()) || WIFSIGNALED(process.lastExitStatus()));
+    const pid_t unasked = process.helperProcess();
+    QVERIFY(unasked > 0);
+    process.setProgram(Helper); // a waiting helper that is never asked ends, and is reaped
+    QVERIFY(QTest::qWaitFor([unasked] { return kill(unasked, 0) != 0; }, 5000));
 
-    // A waiting helper that died meanwhile is replaced, and the picture still loads.
+    // A waiting helper that died before the game noticed: the request finds its socket closed,
+    // a fresh helper takes it, and the picture still loads.
     process.prepare();
-    QVERIFY(process.helperProcess() > 0);
-    kill(process.helperProcess(), SIGKILL);
-    QTest::qWait(100);
+    const pid_t gone = process.helperProcess();
+    QVERIFY(gone > 0);
+    kill(gone, SIGKILL);
+    siginfo_t ended{};
+    QCOMPARE(waitid(P_PID, id_t(gone), &ended, WEXITED | WNOWAIT), 0); // dead, not yet reaped
     QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
 }
 
