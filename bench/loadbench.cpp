@@ -71,6 +71,49 @@ private:
 // width, and the pieces' inner height.
 const QSize BoardSize(228, 189);
 
+// A timer ticking every millisecond: the longest gap between two of its ticks, from 'from' on
+// (nanoseconds on 'clock'; 0 until known), is the longest the event loop went without a turn.
+class LoopGaps
+{
+public:
+    LoopGaps(const QElapsedTimer &clock, const qint64 &from)
+        : clock_(clock), from_(from), lastTick_(clock.nsecsElapsed())
+    {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+        ticker_.start(1);
+    }
+    // The longest gap in milliseconds, the last one (from the last tick to now) included.
+    double finish()
+    {
+        ticker_.stop();
+        tick();
+        return longest_;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        if (from_ > 0 && lastTick_ >= from_)
+            longest_ = std::max(longest_, double(now - lastTick_) / 1e6);
+        lastTick_ = now;
+    }
+
+    const QElapsedTimer &clock_;
+    const qint64 &from_;
+    QTimer ticker_;
+    qint64 lastTick_;
+    double longest_ = 0;
+};
+
+// A decoder whose helper has started and waits, ready, as when the dialog has been open a while.
+void waitForPreparedHelper(decoder::DecodeProcess &process)
+{
+    process.prepare();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 long helperPeakKilobytes()
 {
     rusage usage{};
@@ -99,27 +142,13 @@ int main(int argc, char **argv)
         const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
         auto *chooser = new TimedChooser(path, thinking, timer);
         form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
-        // A timer ticks every millisecond; the longest gap between two ticks, from the choice on,
-        // is the longest the window could not answer the player.
-        double longestAnswer = 0;
-        qint64 lastTick = -1;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = timer.nsecsElapsed();
-            if (chooser->answeredAt > 0 && lastTick >= chooser->answeredAt)
-                longestAnswer = std::max(longestAnswer, double(now - lastTick) / 1e6);
-            lastTick = now;
-        });
         before = procStatusKilobytes("VmHWM");
         timer.start();
-        ticker.start(1);
+        // From the choice on: the longest the window could not answer the player.
+        LoopGaps gaps(timer, chooser->answeredAt);
         loadPictureNow(form);
         const qint64 end = timer.nsecsElapsed();
-        ticker.stop();
-        // The last turn, from the last tick to the picture on the board.
-        if (lastTick >= chooser->answeredAt)
-            longestAnswer = std::max(longestAnswer, double(end - lastTick) / 1e6);
+        const double longestAnswer = gaps.finish();
         if (!form.model().isSolved() || form.clipper().picture().isNull()
             || form.decodeProcess().lastExitStatus() != 0)
             return 1;
@@ -172,8 +201,7 @@ int main(int argc, char **argv)
         return code;
     } else if (mode == "--request") {
         decoder::DecodeProcess process(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
-        process.prepare();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
+        waitForPreparedHelper(process);
         before = procStatusKilobytes("VmHWM");
         timer.start();
         const decoder::DecodeResult decoded = decodeNow(process, path, BoardSize * scale);
@@ -191,21 +219,12 @@ int main(int argc, char **argv)
         decoder::DecodeProcess process(hook ? QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode-testhooks")
                                             : QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"),
                                        hook ? QStringList{QString::fromLatin1(hook)} : QStringList{});
-        process.prepare();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the helper waits, ready
-        double longest = 0;
-        qint64 lastTick = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = timer.nsecsElapsed();
-            longest = std::max(longest, double(now - lastTick) / 1e6);
-            lastTick = now;
-        });
+        waitForPreparedHelper(process);
         timer.start();
-        ticker.start(1);
+        const qint64 fromTheStart = 1; // every gap counts, the first one too
+        LoopGaps gaps(timer, fromTheStart);
         const auto decoded = decodeNow(process, path, BoardSize);
-        longest = std::max(longest, double(timer.nsecsElapsed() - lastTick) / 1e6);
+        const double longest = gaps.finish();
         if (!decoded.ok() || process.lastExitStatus() != 0)
             return 1;
         std::printf("%.3f 0 0\n", longest);

@@ -66,8 +66,6 @@ DecodeProcess::DecodeProcess(QString program, QStringList arguments, QObject *pa
 
 DecodeProcess::~DecodeProcess()
 {
-    delete replyNotifier_;
-    replyNotifier_ = nullptr;
     dropHelper();
 }
 
