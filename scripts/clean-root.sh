@@ -157,21 +157,34 @@ inside "$package_root" apt-get update -qq
 before=$(inside "$package_root" dpkg-query -W -f='${Package}\n' | sort)
 inside "$package_root" sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /root/$(basename "$deb") >/dev/null"
 figure "the package: $(inside "$package_root" luminata --version | head -n1), $(inside "$package_root" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed') packages installed with it"
+# Shows the installed program's window, started with arguments $2..., in screenshot $1.
+package_window() {
+    local shot=$1
+    shift
+    inside "$package_root" sh -c "DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata $* 2>/root/luminata.err" &
+    local run=$!
+    window_seen "$display" "$shot" || { end_inside "$run"; echo "clean-root: the installed program showed no window" >&2; exit 1; }
+    sleep 2
+    DISPLAY=:$display import -window root "$shot"
+    end_inside "$run"
+}
+package_window "$scratch/package-default.png"
 # A phone's kind of photo, so that the decoders the package asks for are tried: the program's
-# own picture as a HEIC, made here.
-convert "$package_root/usr/lib/luminata/Test.bmp" "$scratch/picture.png"
+# own picture mirrored, as a HEIC made here, so that the window can only match its default if
+# the photo was not shown.
+convert "$package_root/usr/lib/luminata/Test.bmp" -flop "$scratch/picture.png"
 heif-enc -q 90 "$scratch/picture.png" -o "$package_root/root/写真.heic" >/dev/null 2>&1
-inside "$package_root" sh -c "DISPLAY=:$display XDG_CONFIG_HOME=/tmp/config timeout 30 luminata /root/写真.heic 2>/root/luminata.err" &
-run=$!
-window_seen "$display" "$scratch/package.png" || { end_inside "$run"; echo "clean-root: the installed program showed no window" >&2; exit 1; }
-sleep 2
-end_inside "$run"
+package_window "$scratch/package.png" /root/写真.heic
 # A picture it could not load is told on standard error, after the program's name.
 if grep -q '^ルミナータ: ' "$package_root/root/luminata.err"; then
     echo "clean-root: the installed program could not load the HEIC: $(cat "$package_root/root/luminata.err")" >&2
     exit 1
 fi
-figure "the installed program showed its window with a HEIC named on its command line ($scratch/package.png)"
+# The mirrored photo changes much of the board and preview (about 25,000 pixels); one not shown, none.
+changed=$(compare -metric AE -fuzz 10% "$scratch/package-default.png" "$scratch/package.png" null: 2>&1 |
+    awk '{ printf "%d", $1 }' || true)
+[ "${changed:-0}" -gt 5000 ] || { echo "clean-root: the HEIC did not reach the window (pixels changed: $changed)" >&2; exit 1; }
+figure "the installed program showed its window with a HEIC named on its command line ($scratch/package.png; $changed pixels differ from its default picture's)"
 
 # Purged with what it brought: nothing of it is left, and of the packages apt installed for it
 # only what Debian protects stays: the init system, which a minimal root lacks and a
