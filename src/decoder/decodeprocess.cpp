@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,11 +23,6 @@ namespace decoder {
 
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // The picture opened for reading by the game itself, so that the helper never sees a path.
 int openPicture(const QString &path, QString *why)
 {
@@ -36,7 +30,7 @@ int openPicture(const QString &path, QString *why)
     // O_NONBLOCK: opening a FIFO someone named must not hang the game.
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        *why = errno == ENOENT ? QStringLiteral("ファイルがありません") : systemError(errno);
+        *why = errno == ENOENT ? QStringLiteral("ファイルがありません") : systemWords(errno);
         return -1;
     }
     struct stat info{};
@@ -103,7 +97,7 @@ bool DecodeProcess::spawn(QString *why)
     dropHelper();
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
-        *why = systemError(errno);
+        *why = systemWords(errno);
         return false;
     }
     // The game's process id first: the helper dies with the game and checks that it still lives.

@@ -1,5 +1,7 @@
 #include "helperprocess.h"
 
+#include "reasons.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -7,7 +9,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,11 +25,6 @@ namespace {
 constexpr int EndPollMilliseconds = 5;
 
 bool pidfdUsed = true;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 void closeIfOpen(int &fd)
 {
@@ -111,12 +107,12 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     int output[2];
     int errors[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
-        *why = systemError(errno);
+        *why = systemWords(errno);
         return false;
     }
     // Non-blocking at both ends: a child that says too much loses words rather than waits.
     if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-        *why = systemError(errno);
+        *why = systemWords(errno);
         close(output[0]);
         close(output[1]);
         return false;
@@ -153,7 +149,7 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     close(output[1]);
     close(errors[1]);
     if (error != 0) {
-        *why = systemError(error);
+        *why = systemWords(error);
         close(output[0]);
         close(errors[0]);
         return false;

@@ -3,6 +3,7 @@
 #include "platform/pictureloader.h"
 
 #include <csignal>
+#include <cstring>
 
 #include <sys/wait.h>
 
@@ -54,6 +55,11 @@ QString helperEndWords(int waitStatus)
         }
     }
     return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(waitStatus));
+}
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace decoder

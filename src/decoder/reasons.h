@@ -13,4 +13,7 @@ QString reasonWords(decodeprotocol::Status reason);
 // (-1: it was never seen to end).
 QString helperEndWords(int waitStatus);
 
+// The system's own words for a failed call's errno, in the player's locale.
+QString systemWords(int error);
+
 } // namespace decoder
