@@ -1,6 +1,5 @@
 #include "commandline.h"
 #include "form1.h"
-#include "windowposition.h"
 
 #include "platform/fonts.h"
 #include "platform/programfolder.h"
@@ -89,7 +88,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &window, [&window, &line] { window.LoadPictureFile(line.picture); });
     }
     const int code = app.exec();
-    if (!windowposition::positionKnown(QGuiApplication::platformName())) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // Qt's Wayland client can wait for ever while it closes its display connection (its
         // event thread stays blocked reading the socket). The settings are on disk by now and
         // the decoding helper dies with the game, so a Wayland run ends here.
