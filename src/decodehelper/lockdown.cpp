@@ -1,7 +1,7 @@
 #include "lockdown.h"
 
 #include "lockdownerror.h"
-#include "platform/sanitizer.h"
+#include "memoryroom.h"
 #include "seccompfilter.h"
 #include "stattrap.h"
 
@@ -107,11 +107,8 @@ void lockDown(const Limits &limits, const Isolation &isolation)
     limit(RLIMIT_CORE, 0, 0, "コアダンプ");
     limit(RLIMIT_FSIZE, 0, 0, "ファイルの大きさ");
     limit(RLIMIT_CPU, rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds) + 2, "CPU 時間");
-#ifndef LUMINATA_UNDER_ASAN
-    // AddressSanitizer reserves terabytes of address space for its shadow memory; its builds
-    // go without this one limit.
-    limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "アドレス空間");
-#endif
+    if (addressSpaceLimited())
+        limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "アドレス空間");
     answerTrappedCalls();
     addFilter();
 }

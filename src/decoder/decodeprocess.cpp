@@ -42,6 +42,11 @@ int openPicture(const QString &path, QString *why)
     return fd;
 }
 
+DecodeResult failure(const QString &reason)
+{
+    return {QImage(), QSize(), decodeprotocol::Kind::Unknown, reason};
+}
+
 } // namespace
 
 DecodeProcess::DecodeProcess(QString program, QStringList arguments, QObject *parent)
@@ -232,7 +237,7 @@ void DecodeProcess::helperEnded()
 void DecodeProcess::fail(const QString &reason)
 {
     // Failures before the helper works answer from the event loop too.
-    QTimer::singleShot(0, this, [this, reason] { answer({QImage(), QSize(), decodeprotocol::Kind::Unknown, reason}); });
+    QTimer::singleShot(0, this, [this, reason] { answer(failure(reason)); });
 }
 
 void DecodeProcess::answer(DecodeResult result)
@@ -253,7 +258,6 @@ void DecodeProcess::complete()
     graceTimer_->stop();
     if (helper_ && !helper_->running())
         dropHelper(); // a helper answers once
-    const auto failure = [](const QString &reason) { return DecodeResult{QImage(), QSize(), decodeprotocol::Kind::Unknown, reason}; };
     DecodeResult result;
     switch (ending_) {
     case Wait::Cancelled:

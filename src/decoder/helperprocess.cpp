@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <vector>
@@ -36,11 +37,10 @@ void closeIfOpen(int &fd)
 int openPidfd(pid_t pid)
 {
 #ifdef SYS_pidfd_open
+    // The kernel makes a pidfd close-on-exec itself.
     const long fd = pidfdUsed ? syscall(SYS_pidfd_open, pid, 0) : -1;
-    if (fd >= 0) {
-        fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+    if (fd >= 0)
         return int(fd);
-    }
 #else
     Q_UNUSED(pid);
 #endif
