@@ -57,7 +57,8 @@ QImage programIconImage()
 {
     static const QImage image = [] {
         QFile file(QStringLiteral(":/luminata/icon.txt"));
-        file.open(QIODevice::ReadOnly);
+        if (!file.open(QIODevice::ReadOnly))
+            return QImage();
         return iconFromPixelMap(QString::fromLatin1(file.readAll()));
     }();
     return image;

@@ -7,20 +7,28 @@
 #
 # The roots are real roots of a mount namespace of their own (pivot_root), not chroots: the
 # decoding helper's user namespaces, which the kernel refuses inside a chroot, work there as on
-# a machine. Run as root. The scratch folder (reused when given again) is yours to remove.
+# a machine. With --chroot they are plain chroots instead, as a container without user
+# namespaces is. Run as root. The scratch folder (reused when given again) is yours to remove.
 # With --package, on a SCRATCH where a run got past `make test`, only the package stage runs.
-# Usage: scripts/clean-root.sh [--package] 13|12 [SCRATCH]
+# 'testing' is the Debian that comes next, as the mirror has it today.
+# Usage: scripts/clean-root.sh [--package] [--chroot] 13|12|testing [SCRATCH]
 set -euo pipefail
 package_only=0
-if [ "${1:-}" = "--package" ]; then
-    package_only=1
+plain_chroot=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --package) package_only=1 ;;
+    --chroot) plain_chroot=1 ;;
+    *) break ;;
+    esac
     shift
-fi
+done
 case "${1:-}" in
 13) suite=trixie ;;
 12) suite=bookworm ;;
+testing) suite=testing ;;
 *)
-    echo "usage: $0 [--package] 13|12 [SCRATCH]" >&2
+    echo "usage: $0 [--package] [--chroot] 13|12|testing [SCRATCH]" >&2
     exit 2
     ;;
 esac
@@ -38,6 +46,11 @@ if [ ! -x "$base/usr/bin/apt-get" ]; then
     say "a clean Debian $release ($suite) root, minbase"
     rm -rf "$base"
     debootstrap --variant=minbase "$suite" "$base" http://deb.debian.org/debian >"$scratch/debootstrap.log"
+    if [ "$suite" = testing ]; then
+        # A mirror's copy of testing may be older than its Release file's Valid-Until date;
+        # apt in this root alone is told to take it all the same.
+        echo 'Acquire::Check-Valid-Until "false";' >"$base/etc/apt/apt.conf.d/99luminata-clean-root"
+    fi
 fi
 fresh() { # a new copy of the clean root
     rm -rf "$1"
@@ -60,17 +73,26 @@ inside() {
         mkdir -p "$root/tmp/.X11-unix" "$root/mnt/source"
         [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
         mount --bind -o ro "$SOURCE" "$root/mnt/source"
+        set -- env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin:/usr/games \
+            HOME=/root LANG=C.UTF-8 TERM=dumb ${REQUIRE_NAMESPACES:+LUMINATA_REQUIRE_NAMESPACES=1} "$@"
+        [ "$PLAIN_CHROOT" = 1 ] && exec chroot "$root" "$@"
         cd "$root"
         mkdir -p .old-root
         pivot_root . .old-root
         cd /
         umount -l /.old-root
         rmdir /.old-root
-        exec env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin:/usr/games \
-            HOME=/root LANG=C.UTF-8 TERM=dumb "$@"
+        exec "$@"
     ' inside "$root" "$@"
 }
-export SOURCE=$source_dir
+export SOURCE=$source_dir PLAIN_CHROOT=$plain_chroot
+# Namespaces are required of the lock-down tests where the caller requires them (CI does), but
+# never in a plain chroot, where the kernel refuses them.
+if [ "${LUMINATA_REQUIRE_NAMESPACES:-}" = 1 ] && [ "$plain_chroot" = 0 ]; then
+    export REQUIRE_NAMESPACES=1
+else
+    export REQUIRE_NAMESPACES=
+fi
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 installed_count() { inside "$1" dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed'; }
@@ -138,7 +160,7 @@ end_inside "$run"
 
 say "make test"
 start=$(date +%s.%N)
-if ! inside "$root" sh -c 'cd /root/luminata && make test' >"$scratch/make-test.log" 2>&1; then
+if ! inside "$root" sh -c 'cd /root/luminata && make test WERROR=ON' >"$scratch/make-test.log" 2>&1; then
     tail -n 60 "$scratch/make-test.log" >&2
     echo "clean-root: make test failed on Debian $release; the log: $scratch/make-test.log" >&2
     exit 1
@@ -181,8 +203,9 @@ if grep -q '^ルミナータ: ' "$package_root/root/luminata.err"; then
     exit 1
 fi
 # The mirrored photo changes much of the board and preview (about 25,000 pixels); one not shown, none.
+# compare prints the count first, in whatever words its release adds ("25600 (0.39)").
 changed=$(compare -metric AE -fuzz 10% "$scratch/package-default.png" "$scratch/package.png" null: 2>&1 |
-    awk '{ printf "%d", $1 }' || true)
+    awk 'NR == 1 && $1 ~ /^[0-9.]+([eE][-+]?[0-9]+)?$/ { printf "%.0f", $1 }' || true)
 [ "${changed:-0}" -gt 5000 ] || { echo "clean-root: the HEIC did not reach the window (pixels changed: $changed)" >&2; exit 1; }
 figure "the installed program showed its window with a HEIC named on its command line ($scratch/package.png; $changed pixels differ from its default picture's)"
 

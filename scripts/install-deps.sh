@@ -34,15 +34,23 @@ test=(
     clang libclang-rt-dev
 )
 
-# What differs between the releases. Debian 13 split libheif's codecs into plugins that
-# libheif only recommends: the game needs the decoders, heif-enc (test fixtures) the encoders.
-# Debian 12 builds them into libheif itself.
-case "$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")" in
+# What differs between the releases (testing and unstable have no VERSION_ID, and take what
+# the newest release takes). Debian 13 split libheif's codecs into plugins that libheif only
+# recommends: the game needs the decoders, heif-enc (test fixtures) the encoders. Debian 12
+# builds them into libheif itself.
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
+case "$release" in
 12) ;;
 *)
     play+=(libheif-plugin-libde265 libheif-plugin-dav1d)
     test+=(libheif-plugin-x265 libheif-plugin-aomenc)
     ;;
+esac
+# After Debian 13, pivot_root (which the clean-root script enters its roots with) moved from
+# util-linux, which every Debian has, to util-linux-extra.
+case "$release" in
+12 | 13) ;;
+*) test+=(util-linux-extra) ;;
 esac
 
 dry_run=0

@@ -27,15 +27,25 @@ int mirrorAxis(const avifImageMirror &mirror)
 #endif
 }
 
+// Qt 6.9 renamed mirrored() to flipped(), and 6.11 warns of the old name.
+QImage flippedImage(const QImage &image, Qt::Orientations orientations)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+    return image.flipped(orientations);
+#else
+    return image.mirrored(orientations.testFlag(Qt::Horizontal), orientations.testFlag(Qt::Vertical));
+#endif
+}
+
 // The planes turned and mirrored as the file asks, on the shrunk picture: irot (quarter turns
 // anticlockwise), then imir (0: top and bottom exchanged, 1: left and right).
 QImage transformed(const QImage &picture, int quarterTurns, int mirror)
 {
     QImage out = quarterTurns ? picture.transformed(QTransform().rotate(-90.0 * quarterTurns)) : picture;
     if (mirror == 0)
-        out = out.mirrored(false, true);
+        out = flippedImage(out, Qt::Vertical);
     else if (mirror == 1)
-        out = out.mirrored(true, false);
+        out = flippedImage(out, Qt::Horizontal);
     return out;
 }
 

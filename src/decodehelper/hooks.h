@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoded.h"
+#include "isolation.h"
 
 #include <cstdint>
 
@@ -17,7 +18,8 @@ std::uint64_t room(std::uint64_t measured);
 // The memory the decoders are told they have, within that ceiling.
 std::uint64_t decodersRoom(std::uint64_t room);
 void beforeLockDown(int picture);
-void afterLockDown();
+// What the helper really got: a system may refuse it namespaces that it tried for.
+void afterLockDown(const Isolation &isolation);
 void alterReply(Decoded &decoded);
 void afterReply();
 

@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     } catch (const LockDownError &error) {
         refuse(error);
     }
-    hooks::afterLockDown();
+    hooks::afterLockDown(isolation);
 
     // 7. The first byte of the picture is read only now.
     Decoded decoded = decodePicture(request.picture, request.needed, hooks::decodersRoom(room));

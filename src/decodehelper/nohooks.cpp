@@ -16,7 +16,7 @@ std::uint64_t decodersRoom(std::uint64_t room)
     return room;
 }
 void beforeLockDown(int) {}
-void afterLockDown() {}
+void afterLockDown(const Isolation &) {}
 void alterReply(Decoded &) {}
 void afterReply() {}
 

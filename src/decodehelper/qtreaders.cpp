@@ -42,7 +42,8 @@ void prepare()
 {
     for (const QByteArray format : {"jpeg", "gif", "tiff", "webp"}) {
         QBuffer empty;
-        empty.open(QIODevice::ReadOnly);
+        if (!empty.open(QIODevice::ReadOnly))
+            continue;
         QImageReader probe(&empty, format);
         probe.canRead();
     }

@@ -6,7 +6,9 @@
 
 #include "decodehelper/hooks.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,18 @@ constexpr int Refused = 42;
 constexpr int GotThrough = 99;
 constexpr int StrayDescriptor = 98;
 constexpr int TellsApart = 97;
+// An attempt meant for a helper in namespaces of its own, where the system refused them: the
+// test says so rather than judge it by the other rules.
+constexpr int NoNamespaces = 44;
+
+const char *const Attempts[] = {"open", "stat", "socket", "exec", "fork", "clone-process", "threads", "futex-pi"};
+
+// Whether the helper really has namespaces of its own (known once it is locked down).
+bool &ownNamespaces()
+{
+    static bool own = false;
+    return own;
+}
 
 // The attempt or misbehaviour asked for; "no-namespaces" may come beside it.
 std::string &chosen()
@@ -77,9 +91,10 @@ void hideSeccomp()
 }
 
 // As many threads as it can, up to 1,000, each with a small stack so that memory is not what
-// stops them: refused when the kernel says no (EAGAIN) before 64. Without namespaces the
-// limit counts every thread of the helper's user, whose other processes come and go (other
-// helpers of a test run in parallel): there it need only hold before 1,000.
+// stops them: refused when the kernel says no (EAGAIN) before 64. Without namespaces (asked
+// for, or refused by the system) the limit counts every thread of the helper's user, whose
+// other processes come and go (other helpers of a test run in parallel): there it need only
+// hold before 1,000.
 int manyThreads()
 {
     static int never = 0; // the threads wait on it until the process ends
@@ -97,7 +112,7 @@ int manyThreads()
         if (error != 0)
             break;
     }
-    return error == EAGAIN && (started < 64 || withoutNamespaces()) ? Refused : GotThrough;
+    return error == EAGAIN && (started < 64 || !ownNamespaces()) ? Refused : GotThrough;
 }
 
 int attempt(const std::string &name)
@@ -213,9 +228,14 @@ void afterReply()
     }
 }
 
-void afterLockDown()
+void afterLockDown(const Isolation &isolation)
 {
     const std::string &name = chosen();
+    ownNamespaces() = isolation.ownNamespaces;
+    const std::string tried = name.rfind("thread:", 0) == 0 ? name.substr(7) : name;
+    const bool isAttempt = std::find(std::begin(Attempts), std::end(Attempts), tried) != std::end(Attempts);
+    if (isAttempt && !withoutNamespaces() && !isolation.ownNamespaces)
+        _exit(NoNamespaces);
     if (name.rfind("thread:", 0) == 0) {
         int result = -1;
         std::thread([&result, &name] { result = attempt(name.substr(7)); }).join();

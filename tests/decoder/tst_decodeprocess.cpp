@@ -206,6 +206,15 @@ void TestDecodeProcess::lockDownHolds()
     Misbehaving process(attempt, withoutNamespaces);
     QVERIFY(!decodeNow(process, goodPicture(), Needed).ok());
     const int status = process.lastExitStatus();
+    // A row meant for a helper in namespaces of its own, on a system that refused them (a
+    // chroot, a container): the rows without namespaces judge that case. CI, where namespaces
+    // exist, sets LUMINATA_REQUIRE_NAMESPACES so that such a row can never pass there unjudged.
+    if (!withoutNamespaces && exitedWith(status, 44)) {
+        const char *why = "the system refused the helper user namespaces; the rows without them judge this attempt";
+        if (qEnvironmentVariableIntValue("LUMINATA_REQUIRE_NAMESPACES") == 1)
+            QFAIL(why);
+        QSKIP(why);
+    }
     qInfo("%s: %s", attempt.constData(),
           endedBySandbox(status) ? "ended by the filter" : qPrintable(QStringLiteral("exit %1").arg(WEXITSTATUS(status))));
     // Refused (exit 42) or ended by the filter; 99 would mean the attempt got through, 97 that

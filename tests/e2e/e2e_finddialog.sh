@@ -52,23 +52,23 @@ shot finddialog-designed-entry
 read -r width height <<<"$(dialog_size)"
 [ "$width" -ge 780 ] && [ "$height" -ge 480 ] || fail "the dialog opened at ${width}x$height, under 780x480"
 # The file type list: from the name field, Tab; four entries down is the added one.
-xdotool key alt+n Tab
+press_keys alt+n Tab
 sleep 0.2
-xdotool key Down Down Down Down
+press_keys Down Down Down Down
 sleep 0.5
 # Into the list, onto its first file: IMG_0412.HEIC. Coming in, the list only marks a file; End
 # and Home select one, which Open would take.
-xdotool key alt+n shift+Tab End Home
+press_keys alt+n shift+Tab End Home
 shot_until finddialog-heic-preview has_preview finddialog-heic-preview || fail "$mismatch"
 # A name typed in the name field: its preview replaces the one of the file selected before.
-xdotool key alt+n ctrl+a
+press_keys alt+n ctrl+a
 type_text "screenshot.png"
 shot_until finddialog-typed-preview has_sky_preview finddialog-typed-preview || fail "$mismatch"
 # Chosen by its name, as the dialog shows it; previewed again before Enter takes it.
-xdotool key ctrl+a
+press_keys ctrl+a
 type_text "IMG_0412.HEIC"
 shot_until finddialog-typed-heic-preview has_preview finddialog-typed-heic-preview || fail "$mismatch"
-xdotool key Return
+press_keys Return
 wait_gone '^画像を開く$' || fail "the dialog did not take the previewed file"
 shot_until finddialog-heic-board photo_shown finddialog-heic-board || fail "the HEIC on the board: $mismatch"
 end_with_f4
@@ -92,13 +92,13 @@ open_dialog
 xdotool windowsize --sync "$(xdotool search --onlyvisible --name '^画像を開く$' | head -n1)" 900 640
 sleep 0.3
 [ "$(dialog_size)" = "900 640" ] || fail "the window manager gave the dialog $(dialog_size), not 900x640"
-xdotool key Escape
+press_keys Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 end_with_f4
 open_dialog
 shot finddialog-kept-size
 [ "$(dialog_size)" = "900 640" ] || fail "the dialog opened at $(dialog_size) after a restart, not 900x640"
-xdotool key Escape
+press_keys Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 end_with_f4
 echo "e2e finddialog: all passed"

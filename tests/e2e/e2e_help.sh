@@ -24,7 +24,7 @@ sleep 0.5
 [ "$(count_windows "$HELP_TITLE")" = 1 ] || fail "F1 again opened a second help window"
 
 xdotool windowactivate --sync "$HID" 2>/dev/null || true
-xdotool key Escape
+press_keys Escape
 wait_gone "$HELP_TITLE" || fail "Escape did not close the help window"
 
 end_with_f4

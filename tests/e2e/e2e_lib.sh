@@ -133,9 +133,14 @@ cell() {
     convert "$SHOTS/$1.png" -crop "70x57+$((BOARD_X + 80 * $2 + 5))+$((BOARD_Y + 67 * $3 + 5))" +repage png:-
 }
 
-# How many pixels differ between two pictures.
+# How many pixels differ between two pictures. compare prints the count first, in whatever
+# words its release adds ("12", "12 (0.0003)", "1.2e+06"); it exits 2 when it cannot compare.
 difference() {
-    compare -metric AE "$1" "$2" null: 2>&1 || true
+    local out status=0
+    out=$(compare -metric AE "$1" "$2" null: 2>&1) || status=$?
+    [ "$status" -le 1 ] || fail "compare could not compare $1 and $2: $out"
+    awk 'NR == 1 && $1 ~ /^[0-9.]+([eE][-+]?[0-9]+)?$/ { printf "%.0f\n", $1; found = 1 } END { exit !found }' <<<"$out" \
+        || fail "compare gave no count for $1 and $2: $out"
 }
 
 # How many pixels differ between cell ($2,$3) of shot $1 and cell ($5,$6) of shot $4.
@@ -157,12 +162,53 @@ cell_colour() {
     cell "$1" "$2" "$3" | convert - -crop 1x1+35+28 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:
 }
 
+# Presses keys, each argument a key or a combination ("F1", "ctrl+l", "alt+n"), by keycode:
+# the keycode whose unmodified keysym is the key named. Left to itself, xdotool picks any
+# keycode and level that gives the keysym and adds the modifiers that level needs; with some
+# keyboard maps F1 then arrives as Alt+F1. xdotool reads a one-digit number as a digit's
+# keysym, so a key whose keycode is below 10 (Escape) is lent a spare keycode of its own.
+press_keys() {
+    local map combination key symbol code codes
+    local -a sent=() parts spare lent=()
+    map=$(xmodmap -pke)
+    mapfile -t spare < <(awk '$1 == "keycode" && $NF == "=" && $2 >= 10 { print $2 }' <<<"$map")
+    for combination in "$@"; do
+        case "$combination" in
+        --*) sent+=("$combination"); continue ;;
+        esac
+        IFS=+ read -ra parts <<<"$combination"
+        codes=
+        for key in "${parts[@]}"; do
+            case "$key" in
+            ctrl) symbol=Control_L ;;
+            alt) symbol=Alt_L ;;
+            shift) symbol=Shift_L ;;
+            super) symbol=Super_L ;;
+            *) symbol=$key ;;
+            esac
+            code=$(awk -v s="$symbol" '$1 == "keycode" && $3 == "=" && $4 == s { print $2; exit }' <<<"$map")
+            [ -n "$code" ] || fail "no key of this keyboard map gives $symbol unmodified"
+            if [ "$code" -lt 10 ]; then
+                code=${spare[${#lent[@]}]}
+                xmodmap -e "keycode $code = $symbol $symbol"
+                lent+=("$code")
+            fi
+            codes+=${codes:++}$code
+        done
+        sent+=("$codes")
+    done
+    xdotool key "${sent[@]}"
+    for code in "${lent[@]}"; do
+        xmodmap -e "keycode $code ="
+    done
+}
+
 # Sends keys to the main window once it has the focus.
 send_key() {
     xdotool windowactivate --sync "$WID" 2>/dev/null || true
     xdotool windowfocus --sync "$WID" 2>/dev/null || true
     sleep 0.1
-    xdotool key --clearmodifiers "$@"
+    press_keys --clearmodifiers "$@"
     sleep 0.2
 }
 
@@ -238,13 +284,13 @@ open_and_type() {
     for attempt in 1 2 3; do
         type_text "$1"
         sleep 0.2
-        xdotool key Return
+        press_keys Return
         wait_gone '^画像を開く$' && return 0
         [ "$(count_windows '^画像を開く$')" = 2 ] || break
         echo "the dialog did not find the typed name; typing it again" >&2
-        xdotool key Return
+        press_keys Return
         sleep 0.5
-        xdotool key ctrl+a
+        press_keys ctrl+a
     done
     shot load-dialog-stuck
     fail "the dialog did not take the name $1"

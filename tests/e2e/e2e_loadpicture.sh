@@ -26,7 +26,7 @@ settled_shot load-before-escape
 send_key ctrl+l
 timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
 shot load-dialog
-xdotool key Escape
+press_keys Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 shot_until load-after-escape same_shots load-after-escape load-before-escape \
     || fail "Escape in the dialog changed the board"

@@ -12,17 +12,17 @@ info=$(xwininfo -id "$VID")
 # No icon of its own for a window manager to draw.
 xprop -id "$VID" _NET_WM_ICON | grep -q 'not found' || fail "the version window carries an icon"
 
-xdotool key Escape
+press_keys Escape
 sleep 0.5
 xdotool search --onlyvisible --name '^ﾊﾞｰｼﾞｮﾝ情報$' >/dev/null || fail "Escape closed the version window"
 
 # The main window takes no input meanwhile: F4 does not end the program.
-xdotool key F4
+press_keys F4
 sleep 0.5
 kill -0 "$app_pid" || fail "F4 reached the main window under the version window"
 
 xdotool windowactivate --sync "$VID" 2>/dev/null || true
-xdotool key Return
+press_keys Return
 wait_gone '^ﾊﾞｰｼﾞｮﾝ情報$' || fail "Enter did not close the version window"
 
 end_with_f4

@@ -30,7 +30,7 @@ start_app "$prefix/bin/luminata"
 send_key ctrl+l
 timeout 10 xdotool search --sync --onlyvisible --name '^画像を開く$' >/dev/null || fail "no open dialog"
 [ -n "$(app_helpers "$folder/luminata-decode")" ] || fail "the installed decoder is not the one at work"
-xdotool key Escape
+press_keys Escape
 wait_gone '^画像を開く$' || fail "Escape did not close the dialog"
 open_and_type "$pictures/photo.png"
 shot_until install-photo photo_shown install-photo || fail "$mismatch"

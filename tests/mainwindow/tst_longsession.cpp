@@ -52,14 +52,14 @@ void TestLongSession::thousandsOfRandomSteps()
     for (int i = 0; i < 4; ++i) {
         const QString path = dir.filePath(QStringLiteral("good%1").arg(i));
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(fixtures::encoded(fixtures::nineColours(20 + 37 * i, 15 + 29 * i), formats[i]));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(fixtures::encoded(fixtures::nineColours(20 + 37 * i, 15 + 29 * i), formats[i])) > 0);
         good << path;
     }
     for (const auto &[name, bytes] : fixtures::badFiles()) {
         QFile file(dir.filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(bytes) == bytes.size());
         bad << file.fileName();
     }
 

@@ -33,7 +33,8 @@ if [ -d "$(pkg-config --variable=libdir libheif)/libheif/plugins" ]; then
     grep -qE "(^|, )libheif-plugin-libde265( |,|$)" <<<"$depends" || fail "Depends lacks the HEVC plugin: $depends"
 fi
 
-contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+# The names alone, as tar lists them (no column of a verbose listing to count).
+contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -tf -)
 for path in ./usr/lib/luminata/luminata ./usr/lib/luminata/luminata-decode ./usr/lib/luminata/Test.bmp \
             ./usr/lib/luminata/kelmo.hlp ./usr/games/luminata ./usr/share/applications/jp.luminata.Luminata.desktop \
             ./usr/share/metainfo/jp.luminata.Luminata.metainfo.xml ./usr/share/man/man6/luminata.6.gz \
@@ -45,10 +46,8 @@ grep -q 'testhooks' <<<"$contents" && fail "the package carries the test build o
 grep -q '^\./usr/bin/' <<<"$contents" && fail "the package has /usr/bin: $(grep '^\./usr/bin/' <<<"$contents")"
 [ "$(grep -c '/luminata$' <<<"$contents")" = 2 ] || fail "more than the program and its link: $(grep '/luminata$' <<<"$contents")"
 
-report=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges' || true) # nothing at all when clean
-echo "$report"
-grep -q '^E:' <<<"$report" && fail "lintian reports errors"
-grep -q '^W:' <<<"$report" && fail "lintian reports warnings"
+# Judged by lintian's exit code, not by reading its report.
+lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

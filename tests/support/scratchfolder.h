@@ -11,8 +11,8 @@ public:
     QString write(const QString &name, const QByteArray &bytes) const
     {
         QFile file(filePath(name));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            qFatal("cannot write the test file %s", qPrintable(file.fileName()));
         return file.fileName();
     }
 };
