@@ -34,6 +34,10 @@ void check(bool ok)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
+    // No glib event dispatcher: with it, each of Qt's pool threads takes glib's per-thread slice
+    // memory (2,032 bytes), which glib frees only as the thread ends, and the pool's threads end
+    // as the process exits, under the leak check. Nothing here needs glib's loop.
+    qputenv("QT_NO_GLIB", "1");
     // Threads change no outcome here and would cost more than most inputs' decoding.
     decodehelper::setDecodingThreads(1);
     // The helper reads its picture from a descriptor; so does this, from memory.
