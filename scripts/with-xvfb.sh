@@ -37,7 +37,8 @@ if [ "$use_wm" = 1 ]; then
     wm_pid=$!
     # Wait until the window manager owns the screen.
     for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        # The property holds the manager's window, a number xprop prints in hex.
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q '0x[0-9a-fA-F]' && break
         sleep 0.05
     done
 fi

@@ -9,8 +9,9 @@ shot version-open
 info=$(xwininfo -id "$VID")
 [ "$(awk '/^ *Width:/ {print $2}' <<<"$info")x$(awk '/^ *Height:/ {print $2}' <<<"$info")" = 361x182 ] \
     || fail "the version window is not 361 x 182"
-# No icon of its own for a window manager to draw.
-xprop -id "$VID" _NET_WM_ICON | grep -q 'not found' || fail "the version window carries an icon"
+# No icon of its own for a window manager to draw: xprop shows an icon's size, and without one
+# names the property alone, in words that carry no number.
+if xprop -id "$VID" _NET_WM_ICON | grep -q '[0-9]'; then fail "the version window carries an icon"; fi
 
 press_keys Escape
 sleep 0.5
