@@ -57,8 +57,8 @@ inline void writeSettings(const QByteArray &contents)
 {
     QDir().mkpath(QFileInfo(settingsFile()).path());
     QFile file(settingsFile());
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(contents);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        qFatal("cannot write the settings file %s", qPrintable(file.fileName()));
 }
 
 inline void removeSettings()
