@@ -32,6 +32,9 @@ test=(
     # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers) and libFuzzer.
     libbenchmark-dev
     clang libclang-rt-dev
+    # llvm-symbolizer: the sanitizers' reports name their functions, which the leak
+    # suppressions are matched against; without it they hold addresses alone.
+    llvm
 )
 
 # What differs between the releases (testing and unstable have no VERSION_ID, and take what

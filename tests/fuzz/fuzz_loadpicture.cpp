@@ -19,6 +19,21 @@ FakeChooser *chooser = nullptr;
 QString picturePath;
 QWidget *preview = nullptr;
 
+// libFuzzer ends the process with exit(), which ends this thread's thread_local objects before
+// any static one: a window and application left to static destruction outlive Qt's per-thread
+// font data, and Qt 6.11 then loses a FreeType face to the leak check. This object, made after
+// them, is ended first and takes them with it.
+struct EndBeforeQtsThreadData
+{
+    QApplication *app = nullptr;
+    ~EndBeforeQtsThreadData()
+    {
+        delete form;
+        form = nullptr;
+        delete app;
+    }
+};
+
 void check(bool ok)
 {
     if (!ok)
@@ -35,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // memory (2,032 bytes), which glib frees only as the thread ends, and the pool's threads end
     // as the process exits, under the leak check. Nothing here needs glib's loop.
     qputenv("QT_NO_GLIB", "1");
-    static QApplication app(*argc, *argv);
+    auto *app = new QApplication(*argc, *argv);
     form = new Form1(QStringLiteral(LUMINATA_BUILD_DIR));
     form->StartUp();
     preview = form->findChild<QWidget *>(QStringLiteral("EndImage"));
@@ -44,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Inputs that keep the helper busy are cut off sooner than a player's picture would be.
     form->decodeProcess().setBudget(std::chrono::seconds(2));
     picturePath = QDir::temp().filePath(QStringLiteral("luminata-fuzz-%1").arg(QCoreApplication::applicationPid()));
+    thread_local EndBeforeQtsThreadData ending{app};
     return 0;
 }
 
