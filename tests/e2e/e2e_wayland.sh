@@ -24,12 +24,24 @@ cp "$settings" "$XDG_CONFIG_HOME/stored"
 
 now_ms() { date +%s%3N; }
 
+# True when the compositor's tree holds a window of process $1: read as JSON, not as text laid
+# out one way.
+has_window_of() {
+    swaymsg -r -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+sys.exit(0 if any(n.get("pid") == int(sys.argv[1]) for n in nodes(json.load(sys.stdin))) else 1)' "$1"
+}
+
 # Starts the program and waits until the compositor shows its window; sets pid.
 start() {
     "$APP" >"$XDG_CONFIG_HOME/out" 2>"$XDG_CONFIG_HOME/err" &
     pid=$!
     for _ in $(seq 1 200); do
-        swaymsg -t get_tree 2>/dev/null | grep -q "\"pid\": $pid," && return 0
+        has_window_of "$pid" && return 0
         kill -0 "$pid" 2>/dev/null || { cat "$XDG_CONFIG_HOME/err" >&2; fail "the program ended before its window showed"; }
         sleep 0.1
     done
