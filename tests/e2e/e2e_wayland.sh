@@ -26,14 +26,16 @@ now_ms() { date +%s%3N; }
 
 # True when the compositor's tree holds a window of process $1: read as JSON, not as text laid
 # out one way.
-has_window_of() {
-    swaymsg -r -t get_tree 2>/dev/null | python3 -c '
+read -r -d '' holds_pid <<'EOF' || true
 import json, sys
 def nodes(node):
     yield node
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         yield from nodes(child)
-sys.exit(0 if any(n.get("pid") == int(sys.argv[1]) for n in nodes(json.load(sys.stdin))) else 1)' "$1"
+sys.exit(0 if any(n.get("pid") == int(sys.argv[1]) for n in nodes(json.load(sys.stdin))) else 1)
+EOF
+has_window_of() {
+    swaymsg -r -t get_tree 2>/dev/null | python3 -c "$holds_pid" "$1"
 }
 
 # Starts the program and waits until the compositor shows its window; sets pid.
