@@ -54,9 +54,10 @@ void addRules(scmp_filter_ctx filter)
     add(filter, allow, SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
 
 #ifdef LUMINATA_UNDER_ASAN
-    // AddressSanitizer's runtime probes memory through a pipe it writes to and names its
-    // mappings; only its test builds allow that.
-    for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pipe2), SCMP_SYS(prctl), SCMP_SYS(sigaltstack)})
+    // AddressSanitizer's runtime probes memory through a pipe it writes to (GCC 16's sets the
+    // pipe's flags with fcntl) and names its mappings; only its test builds allow that.
+    for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pipe2), SCMP_SYS(fcntl), SCMP_SYS(prctl),
+                     SCMP_SYS(sigaltstack)})
         add(filter, allow, call);
 #else
     // The reply goes to standard output. Decoders' warnings to standard error are refused

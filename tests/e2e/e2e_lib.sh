@@ -166,10 +166,12 @@ cell_colour() {
 # the keycode whose unmodified keysym is the key named. Left to itself, xdotool picks any
 # keycode and level that gives the keysym and adds the modifiers that level needs; with some
 # keyboard maps F1 then arrives as Alt+F1. xdotool reads a one-digit number as a digit's
-# keysym, so a key whose keycode is below 10 (Escape) is lent a spare keycode of its own.
+# keysym, so a key whose keycode is below 10 (Escape) is given a spare keycode of its own, and
+# keeps it: a busy program reads the key after the mapping, and would find it gone were it
+# taken back at once.
 press_keys() {
     local map combination key symbol code codes
-    local -a sent=() parts spare lent=()
+    local -a sent=() parts spare
     map=$(xmodmap -pke)
     mapfile -t spare < <(awk '$1 == "keycode" && $NF == "=" && $2 >= 10 { print $2 }' <<<"$map")
     for combination in "$@"; do
@@ -186,21 +188,20 @@ press_keys() {
             super) symbol=Super_L ;;
             *) symbol=$key ;;
             esac
-            code=$(awk -v s="$symbol" '$1 == "keycode" && $3 == "=" && $4 == s { print $2; exit }' <<<"$map")
-            [ -n "$code" ] || fail "no key of this keyboard map gives $symbol unmodified"
-            if [ "$code" -lt 10 ]; then
-                code=${spare[${#lent[@]}]}
+            code=$(awk -v s="$symbol" '$1 == "keycode" && $2 >= 10 && $3 == "=" && $4 == s { print $2; exit }' <<<"$map")
+            if [ -z "$code" ]; then
+                awk -v s="$symbol" '$1 == "keycode" && $3 == "=" && $4 == s { found = 1 } END { exit !found }' <<<"$map" \
+                    || fail "no key of this keyboard map gives $symbol unmodified"
+                code=${spare[0]}
+                spare=("${spare[@]:1}")
                 xmodmap -e "keycode $code = $symbol $symbol"
-                lent+=("$code")
+                map=$(xmodmap -pke)
             fi
             codes+=${codes:++}$code
         done
         sent+=("$codes")
     done
     xdotool key "${sent[@]}"
-    for code in "${lent[@]}"; do
-        xmodmap -e "keycode $code ="
-    done
 }
 
 # Sends keys to the main window once it has the focus.
