@@ -44,7 +44,7 @@
 namespace {
 
 // Answers the open dialog with one file after 'thinking', and notes when it answered.
-class TimedChooser : public platform::FileChooser
+class TimedChooser : public widgets::FileChooser
 {
 public:
     TimedChooser(QString answer, std::chrono::milliseconds thinking, QElapsedTimer &clock)
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
         form.StartUp();
         const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
         auto *chooser = new TimedChooser(path, thinking, timer);
-        form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+        form.commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
         // From the choice on: the longest the window could not answer the player.
@@ -159,11 +159,11 @@ int main(int argc, char **argv)
         std::printf("\n");
     } else if (mode == "--preview") {
         auto *source = new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
-        platform::FilePreview preview(source);
+        widgets::FilePreview preview(source);
         preview.show();
         QEventLoop loop;
         // Connected after the preview's own connection, so it runs once the preview has shown the answer.
-        QObject::connect(source, &platform::PreviewSource::ready, &loop, [&] {
+        QObject::connect(source, &widgets::PreviewSource::ready, &loop, [&] {
             if (preview.showsPicture())
                 loop.quit();
         });

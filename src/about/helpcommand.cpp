@@ -1,13 +1,13 @@
 #include "helpcommand.h"
 
-#include "platform/commondialog.h"
+#include "widgets/commondialog.h"
 #include "platform/programfolder.h"
 
 namespace about {
 
-void HelpCommand(platform::CommonDialog &dlg, const QString &programFolder)
+void HelpCommand(widgets::CommonDialog &dlg, const QString &programFolder)
 {
-    dlg.HelpCommand = platform::HelpViewer::ContentsCommand;
+    dlg.HelpCommand = widgets::HelpViewer::ContentsCommand;
     dlg.HelpFile = platform::joinPlain(programFolder, HelpFileName);
     dlg.ShowHelp();
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace platform {
+namespace widgets {
 class CommonDialog;
 }
 
@@ -12,6 +12,6 @@ inline const QString HelpFileName = QStringLiteral("kelmo.hlp");
 
 // Asks the help viewer for the contents of the help file in the program's folder. The file is
 // not looked for: a missing one is the viewer's affair.
-void HelpCommand(platform::CommonDialog &dlg, const QString &programFolder);
+void HelpCommand(widgets::CommonDialog &dlg, const QString &programFolder);
 
 } // namespace about

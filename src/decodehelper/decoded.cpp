@@ -1,6 +1,6 @@
 #include "decoded.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <cmath>
 
@@ -8,10 +8,10 @@ namespace decodehelper {
 
 Status sizeCheck(qint64 width, qint64 height, std::uint64_t room)
 {
-    switch (platform::PictureLoader::sizeProblem(width, height)) {
-    case platform::LoadedPicture::Problem::TooSmall:
+    switch (picture::PictureLoader::sizeProblem(width, height)) {
+    case picture::LoadedPicture::Problem::TooSmall:
         return Status::TooSmall;
-    case platform::LoadedPicture::Problem::TooLarge:
+    case picture::LoadedPicture::Problem::TooLarge:
         return Status::TooLarge;
     default:
         break;

@@ -3,7 +3,7 @@
 #include "shrink.h"
 #include "threads.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <libheif/heif.h>
 
@@ -151,7 +151,7 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
     // The coded stream may hold another size than the header promised: check what came out.
     if (const Status checked = sizeCheck(size.width(), size.height(), room); checked != Status::Picture)
         return Decoded::refused(checked);
-    const QSize target = platform::PictureLoader::broughtDownSize(size, needed);
+    const QSize target = picture::PictureLoader::broughtDownSize(size, needed);
     if (isPlanar(image)) {
         QImage shown = shrinkPlanes(handle, image, target);
         if (!shown.isNull())

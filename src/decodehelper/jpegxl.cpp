@@ -3,7 +3,7 @@
 #include "shrink.h"
 #include "threads.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
@@ -63,7 +63,7 @@ Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
             break;
         }
         case JXL_DEC_FULL_IMAGE: { // the first frame of an animation is the picture
-            const QSize target = platform::PictureLoader::broughtDownSize(decoded.size(), needed);
+            const QSize target = picture::PictureLoader::broughtDownSize(decoded.size(), needed);
             const QImage shown = shrink::fromInterleaved(decoded.constBits(), decoded.width(), decoded.height(),
                                                          decoded.bytesPerLine(), format.num_channels == 4 ? 4 : 3, target);
             return Decoded::shown(shown, decoded.size());

@@ -1,6 +1,6 @@
 #include "qtreaders.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,7 +12,7 @@ namespace decodehelper::qtreaders {
 
 namespace {
 
-using platform::LoadedPicture;
+using picture::LoadedPicture;
 
 // Qt's own allocation limit never goes above what a 200-megapixel picture at 16 bits a
 // channel takes.
@@ -55,7 +55,7 @@ Decoded decode(int fd, const char *format, QSize needed, std::uint64_t room)
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
         return Decoded::refused(Status::NotAPicture);
-    const LoadedPicture loaded = platform::PictureLoader::load(&file, needed, format);
+    const LoadedPicture loaded = picture::PictureLoader::load(&file, needed, format);
     if (loaded.ok())
         return Decoded::shown(loaded.picture, loaded.fullSize);
     // Qt refuses what is over its allocation limit like any broken file; say why instead.

@@ -2,7 +2,7 @@
 
 #include "threads.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <webp/decode.h>
 
@@ -23,7 +23,7 @@ std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64
     if (const Status size = sizeCheck(width, height, room); size != Status::Picture)
         return Decoded::refused(size);
 
-    const QSize target = platform::PictureLoader::broughtDownSize(QSize(int(width), int(height)), needed);
+    const QSize target = picture::PictureLoader::broughtDownSize(QSize(int(width), int(height)), needed);
     const bool alpha = config.input.has_alpha;
     QImage shown(target, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (shown.isNull())

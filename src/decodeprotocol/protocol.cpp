@@ -1,6 +1,6 @@
 #include "protocol.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QtEndian>
 
@@ -130,16 +130,16 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
         return refusal;
     }
     // Bounds first, so that no product below can overflow: every factor is at most 2^16.
-    if (width < std::uint32_t(platform::PictureLoader::MinimumSide)
-        || height < std::uint32_t(platform::PictureLoader::MinimumSide)
+    if (width < std::uint32_t(picture::PictureLoader::MinimumSide)
+        || height < std::uint32_t(picture::PictureLoader::MinimumSide)
         || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
         return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
                           .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
     // The file's own size: no smaller than 3 x 3, no larger than the game accepts.
-    if (fullWidth < std::uint32_t(platform::PictureLoader::MinimumSide)
-        || fullHeight < std::uint32_t(platform::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
+    if (fullWidth < std::uint32_t(picture::PictureLoader::MinimumSide)
+        || fullHeight < std::uint32_t(picture::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
         || fullHeight > (1U << 30)
-        || platform::PictureLoader::sizeProblem(fullWidth, fullHeight) != platform::LoadedPicture::Problem::None)
+        || picture::PictureLoader::sizeProblem(fullWidth, fullHeight) != picture::LoadedPicture::Problem::None)
         return broken(QStringLiteral("元の大きさ %1 × %2 はありえません").arg(fullWidth).arg(fullHeight));
     if (kind >= std::uint32_t(Kind::Count))
         return broken(QStringLiteral("形式 %1 は知りません").arg(kind));

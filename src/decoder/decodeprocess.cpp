@@ -5,7 +5,7 @@
 
 #include "decodeprotocol/checks.h"
 #include "decodeprotocol/transport.h"
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -145,7 +145,7 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     busy_ = true;
     endingDecided_ = false;
     path_ = path;
-    largest_ = platform::PictureLoader::largestResult(needed);
+    largest_ = picture::PictureLoader::largestResult(needed);
     reply_.clear();
     report_.clear();
     lastFailure_.clear();

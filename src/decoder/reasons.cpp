@@ -1,6 +1,6 @@
 #include "reasons.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <csignal>
 #include <cstring>
@@ -12,19 +12,19 @@ namespace decoder {
 QString reasonWords(decodeprotocol::Status reason)
 {
     using decodeprotocol::Status;
-    using Problem = platform::LoadedPicture::Problem;
+    using Problem = picture::LoadedPicture::Problem;
     // A picture refused here reads as one the game refuses itself.
     switch (reason) {
     case Status::NotAPicture:
-        return platform::PictureLoader::reason(Problem::NotAPicture);
+        return picture::PictureLoader::reason(Problem::NotAPicture);
     case Status::TooSmall:
-        return platform::PictureLoader::reason(Problem::TooSmall);
+        return picture::PictureLoader::reason(Problem::TooSmall);
     case Status::TooLarge:
-        return platform::PictureLoader::reason(Problem::TooLarge);
+        return picture::PictureLoader::reason(Problem::TooLarge);
     case Status::Unsupported:
-        return platform::PictureLoader::reason(Problem::Unsupported);
+        return picture::PictureLoader::reason(Problem::Unsupported);
     case Status::NoRoom:
-        return platform::PictureLoader::reason(Problem::NoRoom);
+        return picture::PictureLoader::reason(Problem::NoRoom);
     case Status::BadRequest:
         return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
     case Status::NoSeccomp:

@@ -3,12 +3,12 @@
 #include "helperpreview.h"
 #include "about/form2.h"
 #include "about/helpcommand.h"
-#include "platform/fileopendialog.h"
+#include "widgets/fileopendialog.h"
 #include "platform/fonts.h"
-#include "platform/helpwindow.h"
-#include "platform/imageview.h"
+#include "widgets/helpwindow.h"
+#include "widgets/imageview.h"
 #include "platform/inputhold.h"
-#include "platform/piecebox.h"
+#include "widgets/piecebox.h"
 #include "platform/programfolder.h"
 #include "programicon.h"
 
@@ -41,10 +41,10 @@ const QString AddedFilter = QStringLiteral(
     "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl"
     "|全てのファイル(*.*)|*");
 
-std::unique_ptr<platform::FileOpenDialog> openDialog(const QString &helper)
+std::unique_ptr<widgets::FileOpenDialog> openDialog(const QString &helper)
 {
-    auto dialog = std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
-    dialog->setPreview(new platform::FilePreview(new HelperPreview(helper)));
+    auto dialog = std::make_unique<widgets::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
+    dialog->setPreview(new widgets::FilePreview(new HelperPreview(helper)));
     dialog->keepLayoutIn(Form1::Title);
     return dialog;
 }
@@ -61,7 +61,7 @@ constexpr int RowTops[] = {0, 1000, 2010};
 Form1::Form1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
-      dlg(openDialog(platform::joinPlain(programFolder, DecoderName)), std::make_unique<platform::HelpWindowViewer>()),
+      dlg(openDialog(platform::joinPlain(programFolder, DecoderName)), std::make_unique<widgets::HelpWindowViewer>()),
       decoder_(platform::joinPlain(programFolder, DecoderName)),
       surface_(Pic, Pict),
       board_(surface_, surface_),
@@ -96,10 +96,10 @@ void Form1::createControls()
     setCentralWidget(client);
 
     for (int k = 0; k < board::PieceCount; ++k) {
-        Pic[k] = new platform::PieceBox(k, client);
+        Pic[k] = new widgets::PieceBox(k, client);
         Pic[k]->setObjectName(QStringLiteral("Pic%1").arg(k));
         Pic[k]->setGeometry(twipsRect((k % board::GridSide) * PieceWidth, RowTops[k / board::GridSide], PieceWidth, PieceHeight));
-        connect(Pic[k], &platform::PieceBox::pressed, this, [this](int index) { board_.TryMove(static_cast<std::int16_t>(index)); });
+        connect(Pic[k], &widgets::PieceBox::pressed, this, [this](int index) { board_.TryMove(static_cast<std::int16_t>(index)); });
     }
 
     Label1 = new QLabel(PreviewCaption, client);
@@ -108,10 +108,10 @@ void Form1::createControls()
     Label1->move(twipsRect(3800, 0, 855, 285).topLeft());
     Label1->adjustSize();
 
-    EndImage = new platform::ImageView(client);
+    EndImage = new widgets::ImageView(client);
     EndImage->setObjectName(QStringLiteral("EndImage"));
     EndImage->setGeometry(twipsRect(3720, 350, 2415, 1935));
-    connect(EndImage, &platform::ImageView::clicked, this, &Form1::LoadPictureCommand);
+    connect(EndImage, &widgets::ImageView::clicked, this, &Form1::LoadPictureCommand);
 
     OnStart = new QPushButton(StartCaption, client);
     OnStart->setObjectName(QStringLiteral("OnStart"));

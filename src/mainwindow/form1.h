@@ -3,8 +3,8 @@
 #include "board/puzzleboard.h"
 #include "decoder/decodeprocess.h"
 #include "boardsurface.h"
-#include "platform/commondialog.h"
-#include "platform/pictureclip.h"
+#include "widgets/commondialog.h"
+#include "picture/pictureclip.h"
 #include "platform/randomsource.h"
 
 #include <QMainWindow>
@@ -20,10 +20,13 @@ class QMenu;
 class QPushButton;
 
 namespace platform {
-class ImageView;
 class InputHold;
+}
+
+namespace widgets {
+class ImageView;
 class PieceBox;
-} // namespace platform
+} // namespace widgets
 
 // A start-up that cannot build the first board; the message names the file and the reason.
 class StartUpError : public std::runtime_error
@@ -66,10 +69,10 @@ public:
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
-    platform::PieceBox *piece(int k) const { return Pic[k]; }
-    platform::CommonDialog &commonDialog() { return dlg; }
+    widgets::PieceBox *piece(int k) const { return Pic[k]; }
+    widgets::CommonDialog &commonDialog() { return dlg; }
     platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
-    const platform::PictureClip &clipper() const { return Pict; }
+    const picture::PictureClip &clipper() const { return Pict; }
     // The helper process that decodes the pictures the player chooses.
     decoder::DecodeProcess &decodeProcess() { return decoder_; }
 
@@ -103,12 +106,12 @@ private:
 
     QString programFolder_;
 
-    std::array<platform::PieceBox *, board::PieceCount> Pic{};
+    std::array<widgets::PieceBox *, board::PieceCount> Pic{};
     QLabel *Label1 = nullptr;
-    platform::ImageView *EndImage = nullptr;
+    widgets::ImageView *EndImage = nullptr;
     QPushButton *OnStart = nullptr;
-    platform::PictureClip Pict;
-    platform::CommonDialog dlg;
+    picture::PictureClip Pict;
+    widgets::CommonDialog dlg;
 
     QMenu *m_File = nullptr;
     QAction *m_LodePic = nullptr;

@@ -1,7 +1,7 @@
 #include "helperpreview.h"
 
 HelperPreview::HelperPreview(QString helperProgram, QObject *parent)
-    : platform::PreviewSource(parent), program_(std::move(helperProgram))
+    : widgets::PreviewSource(parent), program_(std::move(helperProgram))
 {
 }
 
@@ -15,7 +15,7 @@ void HelperPreview::request(const QString &path, QSize size)
     connect(working_.get(), &decoder::DecodeProcess::finished, this, [this, path](const decoder::DecodeResult &loaded) {
         // The reason without the file's name, which the dialog shows already.
         const QString refusal = loaded.ok() ? QString() : working_->lastReason();
-        emit ready(path, platform::PreviewResult{loaded.picture, loaded.fullSize, decodeprotocol::kindName(loaded.kind), refusal});
+        emit ready(path, widgets::PreviewResult{loaded.picture, loaded.fullSize, decodeprotocol::kindName(loaded.kind), refusal});
     });
     working_->start(path, size);
 }

@@ -3,9 +3,9 @@
 #include "form1.h"
 
 #include "platform/inputhold.h"
-#include "platform/imageview.h"
+#include "widgets/imageview.h"
 #include "platform/terminaltext.h"
-#include "platform/units.h"
+#include "picture/sizes.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -21,7 +21,7 @@ QSize Form1::neededPictureSize() const
     const QRect piece = Pic[0]->contentsRect();
     const int width = std::max(preview.width(), piece.width() * board::GridSide);
     const int height = std::max(preview.height(), piece.height() * board::GridSide);
-    return platform::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
+    return picture::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
 }
 
 void Form1::LoadPictureCommand()

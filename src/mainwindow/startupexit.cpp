@@ -1,8 +1,8 @@
 // The main window's start-up and exit: the kept position, the first board, the position saved.
 #include "form1.h"
 
-#include "platform/imageview.h"
-#include "platform/pictureloader.h"
+#include "widgets/imageview.h"
+#include "picture/pictureloader.h"
 #include "platform/programfolder.h"
 #include "platform/settingsstore.h"
 #include "platform/terminaltext.h"
@@ -31,7 +31,7 @@ float storedEdge(const platform::SettingsStore &store, const QString &key)
 QImage Form1::loadDefaultPicture() const
 {
     const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
-    platform::LoadedPicture loaded = platform::PictureLoader::load(path, neededPictureSize());
+    picture::LoadedPicture loaded = picture::PictureLoader::load(path, neededPictureSize());
     if (!loaded.ok())
         throw StartUpError(QStringLiteral("既定の画像を読み込めません: %1")
                                .arg(loaded.error).toStdString());

@@ -13,7 +13,7 @@
 
 namespace {
 
-class RecordingViewer : public platform::HelpViewer
+class RecordingViewer : public widgets::HelpViewer
 {
 public:
     QList<QPair<QString, int>> shown;
@@ -184,7 +184,7 @@ void TestForm2::mainWindowTakesNoInputMeanwhile()
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     auto *viewer = new RecordingViewer;
-    f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
+    f.form->commonDialog().setHelpViewer(std::unique_ptr<widgets::HelpViewer>(viewer));
     int nestedWindows = 0;
     f.form->findChild<QAction *>("m_Ver")->trigger();
     auto *window = openModal<about::Form2>();
@@ -220,7 +220,7 @@ void TestForm2::helpHandsTheFileToTheViewer()
     QFETCH(QString, expected);
     FormFixture f(folder, false);
     auto *viewer = new RecordingViewer;
-    f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
+    f.form->commonDialog().setHelpViewer(std::unique_ptr<widgets::HelpViewer>(viewer));
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QTest::keyClick(f.form.get(), Qt::Key_F1);

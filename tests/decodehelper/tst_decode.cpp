@@ -3,7 +3,7 @@
 #include "decodehelper/decode.h"
 #include "decodehelper/formats.h"
 #include "decodehelper/memoryroom.h"
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 #include "fixturepictures.h"
 #include "badfiles.h"
 
@@ -154,7 +154,7 @@ void TestDecode::keptFuzzInputsGiveAWholePictureOrARefusal()
         QVERIFY(decoded.picture.isNull());
         return;
     }
-    const QSize largest = platform::PictureLoader::largestResult(needed);
+    const QSize largest = picture::PictureLoader::largestResult(needed);
     QVERIFY2(decoded.picture.width() >= 3 && decoded.picture.height() >= 3
                  && decoded.picture.width() <= largest.width() && decoded.picture.height() <= largest.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(decoded.picture.width()).arg(decoded.picture.height())));

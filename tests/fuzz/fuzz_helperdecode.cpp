@@ -3,7 +3,7 @@
 // Thousands of inputs a second, where the whole load manages a few dozen.
 #include "decodehelper/decode.h"
 #include "decodehelper/threads.h"
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QImage>
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     // A picture handed on is whole, at least 3 x 3, and no larger than the screen allows.
-    const QSize largest = platform::PictureLoader::largestResult(Needed);
+    const QSize largest = picture::PictureLoader::largestResult(Needed);
     check(!decoded.picture.isNull());
     check(decoded.kind != decodehelper::Kind::Unknown);
     check(decoded.picture.width() >= 3 && decoded.picture.height() >= 3);

@@ -3,8 +3,8 @@
 #include "fakechooser.h"
 #include "fixturepictures.h"
 #include "formfixture.h"
-#include "platform/imageview.h"
-#include "platform/pictureloader.h"
+#include "widgets/imageview.h"
+#include "picture/pictureloader.h"
 #include "about/form2.h"
 #include "modalwindows.h"
 
@@ -30,7 +30,7 @@ struct Snapshot
 
     explicit Snapshot(FormFixture &f)
         : model(f.form->model()),
-          preview(f.form->findChild<platform::ImageView *>("EndImage")->picture().cacheKey()),
+          preview(f.form->findChild<widgets::ImageView *>("EndImage")->picture().cacheKey()),
           clipper(f.form->clipper().picture().cacheKey())
     {
         for (int k = 0; k < 8; ++k) {
@@ -51,7 +51,7 @@ struct LoadFixture : FormFixture
 {
     FakeChooser *chooser = new FakeChooser;
 
-    LoadFixture() { form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser)); }
+    LoadFixture() { form->commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser)); }
 
     void scramble()
     {
@@ -131,7 +131,7 @@ void TestLoadPicture::loadsOnAScrambledBoard()
                      && qAbs(centre.blue() - expected.blue()) < 40,
                  qPrintable(QStringLiteral("piece %1 shows %2").arg(k).arg(centre.name())));
     }
-    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->picture();
+    const QImage preview = f.form->findChild<widgets::ImageView *>("EndImage")->picture();
     QCOMPARE(preview.size(), size);
     QCOMPARE(f.form->clipper().picture().cacheKey(), preview.cacheKey()); // one read, shared
     QCOMPARE(f.form->scaleMode(), platform::ScaleMode::Pixels);
@@ -211,7 +211,7 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
     const QImage piece1 = f.form->piece(1)->grab().toImage();
     QCOMPARE(piece0.pixelColor(40, 33), background);
     QCOMPARE(piece1.pixelColor(40, 33), QColor(Qt::red));
-    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->grab().toImage();
+    const QImage preview = f.form->findChild<widgets::ImageView *>("EndImage")->grab().toImage();
     QCOMPARE(preview.pixelColor(20, 64), background);
     QCOMPARE(preview.pixelColor(120, 64), QColor(Qt::red));
 }
@@ -469,7 +469,7 @@ void TestLoadPicture::triggers()
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     if (trigger == "click")
-        QTest::mouseClick(f.form->findChild<platform::ImageView *>("EndImage"), Qt::LeftButton);
+        QTest::mouseClick(f.form->findChild<widgets::ImageView *>("EndImage"), Qt::LeftButton);
     else if (trigger == "Ctrl+L")
         QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
     else

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 
-namespace platform {
+namespace widgets {
 
 // Shows a picture stretched to fill the inside of its single-line border, and reports clicks.
 class ImageView : public QFrame
@@ -31,4 +31,4 @@ private:
     bool pressedInside_ = false;
 };
 
-} // namespace platform
+} // namespace widgets

@@ -1,13 +1,13 @@
 #include "imageview.h"
 
-#include "units.h"
+#include "picture/sizes.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
-namespace platform {
+namespace widgets {
 
 ImageView::ImageView(QWidget *parent)
     : QFrame(parent)
@@ -30,7 +30,7 @@ void ImageView::paintEvent(QPaintEvent *event)
         return;
     const QRect inside = contentsRect();
     const qreal ratio = devicePixelRatioF();
-    const QSize deviceSize = toDevicePixels(inside.size(), ratio);
+    const QSize deviceSize = picture::toDevicePixels(inside.size(), ratio);
     if (scaled_.size() != deviceSize) {
         scaled_ = QPixmap::fromImage(
             picture_.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -56,4 +56,4 @@ void ImageView::mouseReleaseEvent(QMouseEvent *event)
         emit clicked();
 }
 
-} // namespace platform
+} // namespace widgets

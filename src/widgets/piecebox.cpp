@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace platform {
+namespace widgets {
 
 PieceBox::PieceBox(int index, QWidget *parent)
     : QFrame(parent), index_(index)
@@ -15,12 +15,12 @@ PieceBox::PieceBox(int index, QWidget *parent)
 
 double PieceBox::innerWidth() const
 {
-    return fromPixels(contentsRect().width(), scaleMode_);
+    return platform::fromPixels(contentsRect().width(), scaleMode_);
 }
 
 double PieceBox::innerHeight() const
 {
-    return fromPixels(contentsRect().height(), scaleMode_);
+    return platform::fromPixels(contentsRect().height(), scaleMode_);
 }
 
 void PieceBox::setPicture(const QPixmap &picture)
@@ -57,4 +57,4 @@ void PieceBox::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-} // namespace platform
+} // namespace widgets

@@ -6,7 +6,7 @@
 
 class QIODevice;
 
-namespace platform {
+namespace picture {
 
 struct LoadedPicture
 {
@@ -58,4 +58,4 @@ public:
     static QSize broughtDownSize(QSize size, QSize needed);
 };
 
-} // namespace platform
+} // namespace picture

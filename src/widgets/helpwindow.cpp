@@ -1,6 +1,6 @@
 #include "helpwindow.h"
 
-#include "fonts.h"
+#include "platform/fonts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace platform {
+namespace widgets {
 
 const QString HelpWindow::FallbackTitle = QStringLiteral("ヘルプ");
 
@@ -69,7 +69,7 @@ HelpWindow::HelpWindow()
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("browser"));
     browser_->setOpenExternalLinks(false);
-    browser_->setFont(japaneseGothic(font(), 10.5));
+    browser_->setFont(platform::japaneseGothic(font(), 10.5));
     back_->setEnabled(false);
     forward_->setEnabled(false);
     connect(contents_, &QToolButton::clicked, browser_, &QTextBrowser::home);
@@ -148,4 +148,4 @@ void HelpWindowViewer::show(const QString &helpFile, std::int16_t)
     window_->activateWindow();
 }
 
-} // namespace platform
+} // namespace widgets

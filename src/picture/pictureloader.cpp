@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -167,4 +167,4 @@ LoadedPicture PictureLoader::load(QIODevice *device, QSize needed, const QByteAr
     return read(reader, QString(), needed, !format.isEmpty());
 }
 
-} // namespace platform
+} // namespace picture

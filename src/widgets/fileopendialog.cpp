@@ -1,6 +1,6 @@
 #include "fileopendialog.h"
 
-#include "settingsstore.h"
+#include "platform/settingsstore.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -24,7 +24,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace platform {
+namespace widgets {
 
 const QString FileOpenDialog::LayoutSection = QStringLiteral("OpenDialog");
 
@@ -44,7 +44,7 @@ constexpr int SmallestSide = 100;
 constexpr int LargestSide = 32767;
 
 // A stored whole number, trusted only as plain decimal digits within [low, high].
-std::optional<int> storedNumber(const SettingsStore &store, const QString &key, int low, int high)
+std::optional<int> storedNumber(const platform::SettingsStore &store, const QString &key, int low, int high)
 {
     const QString text = store.read(FileOpenDialog::LayoutSection, key, QString());
     if (text.isEmpty() || text.size() > 6)
@@ -217,7 +217,7 @@ bool FileOpenDialog::restoreLayout()
     if (application_.isEmpty())
         return false;
     // Each value on its own: a damaged one is ignored, and overwritten at the next close.
-    const SettingsStore store(application_);
+    const platform::SettingsStore store(application_);
     if (store.read(LayoutSection, ViewKey, QString()) == ListView)
         dialog_->setViewMode(QFileDialog::List);
     if (header) {
@@ -238,7 +238,7 @@ void FileOpenDialog::storeLayout() const
 {
     if (application_.isEmpty() || !dialog_)
         return;
-    SettingsStore store(application_);
+    platform::SettingsStore store(application_);
     store.write(LayoutSection, WidthKey, QString::number(dialog_->width()));
     store.write(LayoutSection, HeightKey, QString::number(dialog_->height()));
     store.write(LayoutSection, ViewKey, dialog_->viewMode() == QFileDialog::List ? ListView : DetailView);
@@ -308,4 +308,4 @@ void FileOpenDialog::fitFirstOpening()
         header->resizeSection(0, std::max(header->sectionSize(0) - shortfall, header->sectionSize(0) / 2));
 }
 
-} // namespace platform
+} // namespace widgets

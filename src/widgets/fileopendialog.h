@@ -9,7 +9,7 @@
 
 class QFileDialog;
 
-namespace platform {
+namespace widgets {
 
 // The desktop's file-open dialog, one object for the whole run so that every opening starts
 // from the file chosen last. Filters are "description|patterns|description|patterns...".
@@ -59,4 +59,4 @@ private:
     QSize room_; // on the screen of the opening under way
 };
 
-} // namespace platform
+} // namespace widgets

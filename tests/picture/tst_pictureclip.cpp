@@ -1,9 +1,9 @@
 #include "fixturepictures.h"
-#include "platform/pictureclip.h"
+#include "picture/pictureclip.h"
 
 #include <QtTest>
 
-using platform::PictureClip;
+using picture::PictureClip;
 
 class TestPictureClip : public QObject
 {

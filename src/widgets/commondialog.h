@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace widgets {
 
 // Asks the user for one file to open, without waiting for the answer: 'done' follows once,
 // from the event loop, with the file or nullopt when the user cancels.
@@ -56,4 +56,4 @@ private:
     std::unique_ptr<HelpViewer> viewer_;
 };
 
-} // namespace platform
+} // namespace widgets

@@ -1,11 +1,11 @@
 #include "pictureclip.h"
 
-#include "units.h"
+#include "sizes.h"
 
 #include <cmath>
 #include <stdexcept>
 
-namespace platform {
+namespace picture {
 
 namespace {
 
@@ -48,4 +48,4 @@ QImage PictureClip::graphicCell(int cell) const
     return result;
 }
 
-} // namespace platform
+} // namespace picture

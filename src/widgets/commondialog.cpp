@@ -1,6 +1,6 @@
 #include "commondialog.h"
 
-namespace platform {
+namespace widgets {
 
 CommonDialog::CommonDialog(std::unique_ptr<FileChooser> chooser, std::unique_ptr<HelpViewer> viewer)
     : chooser_(std::move(chooser)), viewer_(std::move(viewer))
@@ -21,4 +21,4 @@ void CommonDialog::ShowHelp()
     viewer_->show(HelpFile, HelpCommand);
 }
 
-} // namespace platform
+} // namespace widgets

@@ -8,7 +8,7 @@
 class QTextBrowser;
 class QToolButton;
 
-namespace platform {
+namespace widgets {
 
 // A help document in a window of its own beside the program: links, back and forward, the
 // contents. Not modal; Escape or the close box closes it.
@@ -51,4 +51,4 @@ private:
     QPointer<HelpWindow> window_;
 };
 
-} // namespace platform
+} // namespace widgets

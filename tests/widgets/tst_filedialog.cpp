@@ -1,6 +1,6 @@
 #include "fixturepictures.h"
-#include "platform/fileopendialog.h"
-#include "platform/filepreview.h"
+#include "widgets/fileopendialog.h"
+#include "widgets/filepreview.h"
 #include "platform/settingsstore.h"
 #include "platform/translations.h"
 #include "modalwindows.h"
@@ -22,7 +22,7 @@
 
 #include <memory>
 
-using platform::FileOpenDialog;
+using widgets::FileOpenDialog;
 
 namespace {
 
@@ -71,7 +71,7 @@ void openAndCancel(FileOpenDialog &chooser, const std::function<void(QFileDialog
 }
 
 // A preview that takes its room beside the list and makes nothing.
-class NoPictures : public platform::PreviewSource
+class NoPictures : public widgets::PreviewSource
 {
 public:
     void request(const QString &, QSize) override {}
@@ -286,7 +286,7 @@ void TestFileDialog::theFirstOpeningShowsNamesAndSizesWhole()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(bytes));
     }
     auto chooser = keepingChooser();
-    chooser->setPreview(new platform::FilePreview(new NoPictures));
+    chooser->setPreview(new widgets::FilePreview(new NoPictures));
     openAndCancel(*chooser, [&](QFileDialog *dialog) {
         dialog->setDirectory(dir.path());
         auto *details = dialog->findChild<QTreeView *>("treeView");
@@ -307,7 +307,7 @@ void TestFileDialog::theFirstOpeningShowsNamesAndSizesWhole()
         QVERIFY2(header->sectionViewportPosition(1) + header->sectionSize(1) <= room,
                  qPrintable(QStringLiteral("%1 + %2 > %3").arg(header->sectionViewportPosition(1)).arg(header->sectionSize(1)).arg(room)));
         // Beside the list, not over it.
-        auto *preview = dialog->findChild<platform::FilePreview *>();
+        auto *preview = dialog->findChild<widgets::FilePreview *>();
         QVERIFY(preview && preview->isVisible());
         QVERIFY(preview->mapTo(dialog, QPoint(0, 0)).x() >= details->mapTo(dialog, QPoint(details->width(), 0)).x());
     });

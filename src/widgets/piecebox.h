@@ -1,11 +1,11 @@
 #pragma once
 
-#include "units.h"
+#include "platform/units.h"
 
 #include <QFrame>
 #include <QPixmap>
 
-namespace platform {
+namespace widgets {
 
 // A picture box of a control array: a thin sunken border, a picture drawn from the inner
 // top-left corner, and a report of every mouse-button press with the box's index.
@@ -19,8 +19,8 @@ public:
     int index() const { return index_; }
 
     // The unit in which the inner size is read.
-    void setScaleMode(ScaleMode mode) { scaleMode_ = mode; }
-    ScaleMode scaleMode() const { return scaleMode_; }
+    void setScaleMode(platform::ScaleMode mode) { scaleMode_ = mode; }
+    platform::ScaleMode scaleMode() const { return scaleMode_; }
     double innerWidth() const;
     double innerHeight() const;
 
@@ -39,8 +39,8 @@ protected:
 
 private:
     int index_;
-    ScaleMode scaleMode_ = ScaleMode::Twips;
+    platform::ScaleMode scaleMode_ = platform::ScaleMode::Twips;
     QPixmap picture_;
 };
 
-} // namespace platform
+} // namespace widgets

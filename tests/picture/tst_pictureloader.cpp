@@ -1,14 +1,14 @@
 #include "scratchfolder.h"
 #include "badfiles.h"
 #include "fixturepictures.h"
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QImageWriter>
 #include <QtTest>
 
 #include <unistd.h>
 
-using platform::PictureLoader;
+using picture::PictureLoader;
 
 class TestPictureLoader : public QObject
 {

@@ -1,6 +1,6 @@
 #include "filepreview.h"
 
-#include "units.h"
+#include "picture/sizes.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace widgets {
 
 FilePreview::FilePreview(PreviewSource *source, QWidget *parent)
     : QWidget(parent), source_(source), picture_(new QLabel(this)), caption_(new QLabel(this))
@@ -161,7 +161,7 @@ void FilePreview::requestPending()
         return;
     // Sharp on a dense screen: as many device pixels as the area has.
     const qreal ratio = devicePixelRatioF();
-    source_->request(file_, toDevicePixels(Area, ratio));
+    source_->request(file_, picture::toDevicePixels(Area, ratio));
 }
 
 void FilePreview::display(const PreviewResult &result)
@@ -173,7 +173,7 @@ void FilePreview::display(const PreviewResult &result)
     }
     const qreal ratio = devicePixelRatioF();
     QPixmap pixmap = QPixmap::fromImage(
-        result.picture.scaled(toDevicePixels(Area, ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        result.picture.scaled(picture::toDevicePixels(Area, ratio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     picture_->setPixmap(pixmap);
     const QSize full = result.fullSize.isValid() ? result.fullSize : result.picture.size();
@@ -189,4 +189,4 @@ void FilePreview::clear(const QString &caption)
     caption_->setText(caption);
 }
 
-} // namespace platform
+} // namespace widgets

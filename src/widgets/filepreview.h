@@ -14,7 +14,7 @@ class QItemSelectionModel;
 class QLabel;
 class QLineEdit;
 
-namespace platform {
+namespace widgets {
 
 // A picture made small for a preview, with what the file holds; or why there is none.
 struct PreviewResult
@@ -38,7 +38,7 @@ public:
     virtual void stop() = 0;
 
 signals:
-    void ready(const QString &path, const platform::PreviewResult &result);
+    void ready(const QString &path, const widgets::PreviewResult &result);
 };
 
 // Beside the open dialog's file list: the selected file's picture, fitted into about
@@ -92,4 +92,4 @@ private:
     QPointer<QItemSelectionModel> selection_;
 };
 
-} // namespace platform
+} // namespace widgets

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QRect>
 
-namespace platform {
+namespace picture {
 
 // Holds one picture and hands it out as a grid of cells, each scaled to the cell size.
 class PictureClip
@@ -39,4 +39,4 @@ private:
     qreal devicePixelRatio_ = 1.0;
 };
 
-} // namespace platform
+} // namespace picture

@@ -1,5 +1,5 @@
 #include "platform/fonts.h"
-#include "platform/helpwindow.h"
+#include "widgets/helpwindow.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-using platform::HelpWindow;
-using platform::HelpWindowViewer;
+using widgets::HelpWindow;
+using widgets::HelpWindowViewer;
 
 namespace {
 
