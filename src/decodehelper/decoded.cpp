@@ -1,22 +1,16 @@
 #include "decoded.h"
 
-#include "picture/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <cmath>
 
 namespace decodehelper {
 
-Status sizeCheck(qint64 width, qint64 height, std::uint64_t room)
+Reason sizeCheck(qint64 width, qint64 height, std::uint64_t room)
 {
-    switch (picture::PictureLoader::sizeProblem(width, height)) {
-    case picture::LoadedPicture::Problem::TooSmall:
-        return Status::TooSmall;
-    case picture::LoadedPicture::Problem::TooLarge:
-        return Status::TooLarge;
-    default:
-        break;
-    }
-    return bytesToDecode(width, height) > room ? Status::NoRoom : Status::Picture;
+    if (const Reason reason = picture::sizeReason(width, height); reason != Reason::Picture)
+        return reason;
+    return bytesToDecode(width, height) > room ? Reason::NoRoom : Reason::Picture;
 }
 
 bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight)

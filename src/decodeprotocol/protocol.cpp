@@ -1,6 +1,6 @@
 #include "protocol.h"
 
-#include "picture/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <QtEndian>
 
@@ -53,12 +53,12 @@ QSize parseRequest(const QByteArray &bytes)
     return QSize(int(width), int(height));
 }
 
-QByteArray encodeRefusal(Status reason)
+QByteArray encodeRefusal(Reason reason)
 {
     QByteArray out(ReplyMagic, sizeof ReplyMagic);
     put(out, ProtocolVersion);
-    const bool known = reason != Status::Picture && std::uint32_t(reason) < std::uint32_t(Status::Count);
-    put(out, std::uint32_t(known ? reason : Status::NotAPicture));
+    const bool known = reason != Reason::Picture && std::uint32_t(reason) < std::uint32_t(Reason::Count);
+    put(out, std::uint32_t(known ? reason : Reason::NotAPicture));
     for (int field = 0; field < 8; ++field)
         put(out, 0);
     return out;
@@ -67,13 +67,13 @@ QByteArray encodeRefusal(Status reason)
 QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind)
 {
     if (picture.isNull())
-        return encodeRefusal(Status::NotAPicture);
+        return encodeRefusal(Reason::NotAPicture);
     QByteArray out(ReplyMagic, sizeof ReplyMagic);
     put(out, ProtocolVersion);
     const bool opaque = !picture.hasAlphaChannel();
     const QImage pixels = picture.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
-    put(out, std::uint32_t(Status::Picture));
+    put(out, std::uint32_t(Reason::Picture));
     put(out, std::uint32_t(pixels.width()));
     put(out, std::uint32_t(pixels.height()));
     put(out, std::uint32_t(rowBytes));
@@ -119,27 +119,27 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
     const std::uint32_t fullHeight = get(bytes, 36);
     const std::uint32_t kind = get(bytes, 40);
 
-    if (status != std::uint32_t(Status::Picture)) {
-        if (status >= std::uint32_t(Status::Count))
+    if (status != std::uint32_t(Reason::Picture)) {
+        if (status >= std::uint32_t(Reason::Count))
             return broken(QStringLiteral("状態 %1 は知りません").arg(status));
         if (width || height || stride || format || payload || fullWidth || fullHeight || kind
             || bytes.size() != ReplyHeaderSize)
             return broken(QStringLiteral("断りの返答にデータが付いています"));
         Reply refusal;
-        refusal.status = Status(status);
+        refusal.reason = Reason(status);
         return refusal;
     }
     // Bounds first, so that no product below can overflow: every factor is at most 2^16.
-    if (width < std::uint32_t(picture::PictureLoader::MinimumSide)
-        || height < std::uint32_t(picture::PictureLoader::MinimumSide)
+    if (width < std::uint32_t(picture::MinimumSide)
+        || height < std::uint32_t(picture::MinimumSide)
         || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
         return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
                           .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
     // The file's own size: no smaller than 3 x 3, no larger than the game accepts.
-    if (fullWidth < std::uint32_t(picture::PictureLoader::MinimumSide)
-        || fullHeight < std::uint32_t(picture::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
+    if (fullWidth < std::uint32_t(picture::MinimumSide)
+        || fullHeight < std::uint32_t(picture::MinimumSide) || fullWidth > (1U << 30)
         || fullHeight > (1U << 30)
-        || picture::PictureLoader::sizeProblem(fullWidth, fullHeight) != picture::LoadedPicture::Problem::None)
+        || picture::sizeReason(fullWidth, fullHeight) != Reason::Picture)
         return broken(QStringLiteral("元の大きさ %1 × %2 はありえません").arg(fullWidth).arg(fullHeight));
     if (kind >= std::uint32_t(Kind::Count))
         return broken(QStringLiteral("形式 %1 は知りません").arg(kind));
@@ -158,7 +158,7 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
     QImage picture(int(width), int(height), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (picture.isNull()) {
         Reply noRoom;
-        noRoom.status = Status::NoRoom;
+        noRoom.reason = Reason::NoRoom;
         return noRoom;
     }
     const char *source = bytes.constData() + ReplyHeaderSize;
@@ -174,7 +174,7 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
         }
     }
     Reply result;
-    result.status = Status::Picture;
+    result.reason = Reason::Picture;
     result.picture = picture;
     result.fullSize = QSize(int(fullWidth), int(fullHeight));
     result.kind = Kind(kind);

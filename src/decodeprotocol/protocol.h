@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/reason.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -31,19 +33,8 @@ enum class Kind : std::uint32_t { Unknown, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heic
 // The format's name as the player knows it ("JPEG XL"); empty for Unknown.
 QString kindName(Kind kind);
 
-// The helper's answer: a picture, or the one reason there is none.
-enum class Status : std::uint32_t {
-    Picture = 0,
-    NotAPicture = 1,
-    TooSmall = 2,
-    TooLarge = 3,
-    BadRequest = 4,
-    Unsupported = 5,    // a format the game does not offer
-    NoRoom = 6,         // more memory than the machine can spare
-    NoSeccomp = 7,      // the kernel has no system-call filter: nothing is decoded
-    LockDownFailed = 8, // the lock-down could not be completed: nothing is decoded
-    Count
-};
+// The reply's status is the picture's reason (picture/reason.h), by its numbers.
+using picture::Reason;
 
 enum class PixelFormat : std::uint32_t {
     Opaque = 1,      // 0xffRRGGBB per pixel (QImage::Format_RGB32)
@@ -56,13 +47,13 @@ QSize parseRequest(const QByteArray &bytes);
 
 // The helper's answer for a decoded picture: 'picture' as it is sent, the file's own size and format.
 QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind);
-// The helper's answer when there is no picture; Status::Picture is taken as NotAPicture.
-QByteArray encodeRefusal(Status reason);
+// The helper's answer when there is no picture; Reason::Picture is taken as NotAPicture.
+QByteArray encodeRefusal(Reason reason);
 
 // A reply as the game reads it.
 struct Reply
 {
-    Status status = Status::NotAPicture; // Picture: 'picture' holds it
+    Reason reason = Reason::NotAPicture; // Picture: 'picture' holds it
     QImage picture;
     QSize fullSize;
     Kind kind = Kind::Unknown;

@@ -1,11 +1,11 @@
 #include "decodeprocess.h"
 
 #include "helperprocess.h"
-#include "reasons.h"
+#include "words.h"
 
 #include "decodeprotocol/checks.h"
 #include "decodeprotocol/transport.h"
-#include "picture/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -145,7 +145,7 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     busy_ = true;
     endingDecided_ = false;
     path_ = path;
-    largest_ = picture::PictureLoader::largestResult(needed);
+    largest_ = picture::largestResult(needed);
     reply_.clear();
     report_.clear();
     lastFailure_.clear();
@@ -279,8 +279,8 @@ void DecodeProcess::complete()
         const decodeprotocol::Reply reply = decodeprotocol::parseReply(reply_, largest_);
         if (!reply.wellFormed())
             result = failure(withReport(reply.fault));
-        else if (reply.status != decodeprotocol::Status::Picture)
-            result = failure(withReport(reasonWords(reply.status)));
+        else if (reply.reason != picture::Reason::Picture)
+            result = failure(withReport(reasonWords(reply.reason)));
         else if (reply.kind != decodeprotocol::kindBySignature(head_))
             result = failure(QStringLiteral("読み込み用プロセスの返答の形式（%1）がファイルと合いません")
                                  .arg(decodeprotocol::kindName(reply.kind)));

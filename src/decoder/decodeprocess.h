@@ -60,7 +60,7 @@ public:
     void prepare();
 
     // Starts decoding the picture at 'path' in a helper into at most
-    // PictureLoader::largestResult(needed); finished() follows exactly once, from the event
+    // picture::largestResult(needed); finished() follows exactly once, from the event
     // loop, with the picture or the reason there is none. False, and nothing started, while a
     // picture is still being decoded.
     bool start(const QString &path, QSize needed);

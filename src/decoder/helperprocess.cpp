@@ -1,6 +1,6 @@
 #include "helperprocess.h"
 
-#include "reasons.h"
+#include "words.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "form1.h"
 
 #include "widgets/imageview.h"
+#include "decoder/words.h"
 #include "picture/pictureloader.h"
 #include "platform/programfolder.h"
 #include "platform/settingsstore.h"
@@ -31,10 +32,10 @@ float storedEdge(const platform::SettingsStore &store, const QString &key)
 QImage Form1::loadDefaultPicture() const
 {
     const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
-    picture::LoadedPicture loaded = picture::PictureLoader::load(path, neededPictureSize());
+    const picture::LoadedPicture loaded = picture::PictureLoader::load(path, neededPictureSize());
     if (!loaded.ok())
         throw StartUpError(QStringLiteral("既定の画像を読み込めません: %1")
-                               .arg(loaded.error).toStdString());
+                               .arg(decoder::loadWords(path, loaded)).toStdString());
     return loaded.picture;
 }
 

@@ -1,44 +1,39 @@
 #include "pictureloader.h"
 
+#include "sizes.h"
+
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
-
-#include <algorithm>
-#include <cmath>
 
 namespace picture {
 
 namespace {
 
-// The smallest size of the picture's aspect that covers 'needed' in both directions.
-QSize coveringSize(QSize full, QSize needed)
+LoadedPicture refused(Reason reason, QSize fullSize = QSize())
 {
-    const double factor = std::max(double(needed.width()) / full.width(),
-                                   double(needed.height()) / full.height());
-    return QSize(std::clamp(int(std::ceil(full.width() * factor)), 1, full.width()),
-                 std::clamp(int(std::ceil(full.height() * factor)), 1, full.height()));
+    LoadedPicture loaded;
+    loaded.reason = reason;
+    loaded.fullSize = fullSize;
+    return loaded;
 }
 
-LoadedPicture failure(const QString &source, const QString &reason,
-                      LoadedPicture::Problem problem = LoadedPicture::Problem::NotAPicture)
+LoadedPicture unreadable(LoadedPicture::File file)
 {
-    return {QImage(), source.isEmpty() ? reason : QStringLiteral("%1: %2").arg(source, reason), problem};
+    LoadedPicture loaded = refused(Reason::NotAPicture);
+    loaded.file = file;
+    return loaded;
 }
 
-LoadedPicture refused(const QString &source, LoadedPicture::Problem problem)
+LoadedPicture notAPicture(const QImageReader &reader, QSize fullSize = QSize())
 {
-    return failure(source, PictureLoader::reason(problem), problem);
-}
-
-LoadedPicture notAPicture(const QString &source, const QImageReader &reader)
-{
-    return failure(source, QStringLiteral("%1（%2）")
-                               .arg(PictureLoader::reason(LoadedPicture::Problem::NotAPicture), reader.errorString()));
+    LoadedPicture loaded = refused(Reason::NotAPicture, fullSize);
+    loaded.readerError = reader.errorString();
+    return loaded;
 }
 
 // 'formatNamed': the reader was given the one format it may use.
-LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bool formatNamed = false)
+LoadedPicture read(QImageReader &reader, QSize needed, bool formatNamed = false)
 {
     if (formatNamed)
         reader.setAutoDetectImageFormat(false); // that format's decoder and no other
@@ -48,15 +43,12 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
 
     const QSize full = reader.size();
     if (!full.isValid())
-        return notAPicture(source, reader);
+        return notAPicture(reader);
     // The file's own size as it shows, told with failures too: a caller may know why it failed.
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const auto withFullSize = [shown = turned ? full.transposed() : full](LoadedPicture loaded) {
-        loaded.fullSize = shown;
-        return loaded;
-    };
-    if (const auto problem = PictureLoader::sizeProblem(full.width(), full.height()); problem != LoadedPicture::Problem::None)
-        return withFullSize(refused(source, problem));
+    const QSize shown = turned ? full.transposed() : full;
+    if (const Reason reason = sizeReason(full.width(), full.height()); reason != Reason::Picture)
+        return refused(reason, shown);
 
     // Qt's PNG reader scales 1-bit and palette pictures wrongly (their pixels come out as
     // noise): those, small as they are on disk, are read whole and brought down after.
@@ -75,96 +67,36 @@ LoadedPicture read(QImageReader &reader, const QString &source, QSize needed, bo
 
     QImage picture;
     if (!reader.read(&picture) || picture.isNull())
-        return withFullSize(notAPicture(source, reader));
-    if (picture.width() < PictureLoader::MinimumSide || picture.height() < PictureLoader::MinimumSide)
-        return withFullSize(refused(source, LoadedPicture::Problem::TooSmall));
+        return notAPicture(reader, shown);
+    if (picture.width() < MinimumSide || picture.height() < MinimumSide)
+        return refused(Reason::TooSmall, shown);
 
-    return withFullSize({PictureLoader::bringDown(picture, needed), QString()});
+    LoadedPicture loaded;
+    loaded.picture = bringDown(picture, needed);
+    loaded.fullSize = shown;
+    return loaded;
 }
 
 } // namespace
-
-LoadedPicture::Problem PictureLoader::sizeProblem(qint64 width, qint64 height)
-{
-    if (width < MinimumSide || height < MinimumSide)
-        return LoadedPicture::Problem::TooSmall;
-    if (width * height > MaximumPixels)
-        return LoadedPicture::Problem::TooLarge;
-    return LoadedPicture::Problem::None;
-}
-
-QString PictureLoader::reason(LoadedPicture::Problem problem)
-{
-    switch (problem) {
-    case LoadedPicture::Problem::TooSmall:
-        return QStringLiteral("画像が小さすぎて 3 × 3 に分けられません");
-    case LoadedPicture::Problem::TooLarge:
-        return QStringLiteral("画像が大きすぎます（2 億画素まで）");
-    case LoadedPicture::Problem::NotAPicture:
-        return QStringLiteral("画像として読み込めません");
-    case LoadedPicture::Problem::Unsupported:
-        return QStringLiteral("対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）");
-    case LoadedPicture::Problem::NoRoom:
-        return QStringLiteral("この画像を読み込むだけのメモリーがありません");
-    case LoadedPicture::Problem::None:
-        break;
-    }
-    return QString();
-}
-
-QSize PictureLoader::broughtDownSize(QSize size, QSize needed)
-{
-    // Decoders that cannot scale (BMP, GIF) give the whole picture: bring a large one down to
-    // what the screen needs once, instead of in every cell and every repaint of the preview.
-    // One less than twice the size each way is cheaper to cut as it is.
-    if (!needed.isValid() || needed.isEmpty() || size.isEmpty())
-        return size;
-    const QSize largest = largestResult(needed);
-    const QSize target = coveringSize(size, needed).boundedTo(largest);
-    const bool oversized = size.width() > largest.width() || size.height() > largest.height();
-    if (oversized || qint64(target.width()) * target.height() * 4 < qint64(size.width()) * size.height())
-        return target;
-    return size;
-}
-
-QImage PictureLoader::bringDown(const QImage &picture, QSize needed)
-{
-    const QSize size = broughtDownSize(picture.size(), needed);
-    if (size == picture.size())
-        return picture;
-    // Qt scales 1-bit and palette pictures into their own format, dithering the colours into
-    // noise: they become true colour first.
-    if (picture.depth() <= 8) {
-        const QImage::Format full = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-        return picture.convertToFormat(full).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-QSize PictureLoader::largestResult(QSize needed)
-{
-    return QSize(std::max(MinimumSide, needed.width() * MaximumOversize),
-                 std::max(MinimumSide, needed.height() * MaximumOversize));
-}
 
 LoadedPicture PictureLoader::load(const QString &path, QSize needed)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return failure(path, QStringLiteral("ファイルがありません"));
+        return unreadable(LoadedPicture::File::Missing);
     if (!info.isFile())
-        return failure(path, QStringLiteral("ファイルではありません"));
+        return unreadable(LoadedPicture::File::NotAFile);
     if (!info.isReadable())
-        return failure(path, QStringLiteral("読み取りが許可されていません"));
+        return unreadable(LoadedPicture::File::NotReadable);
 
     QImageReader reader(path);
-    return read(reader, path, needed);
+    return read(reader, needed);
 }
 
 LoadedPicture PictureLoader::load(QIODevice *device, QSize needed, const QByteArray &format)
 {
     QImageReader reader(device, format);
-    return read(reader, QString(), needed, !format.isEmpty());
+    return read(reader, needed, !format.isEmpty());
 }
 
 } // namespace picture

@@ -81,7 +81,7 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
     QFETCH(QImage, picture);
     const Reply parsed = parseReply(encodeReply(picture, QSize(), Kind::Png), Largest);
     QVERIFY2(parsed.wellFormed(), qPrintable(parsed.fault));
-    QCOMPARE(parsed.status, Status::Picture);
+    QCOMPARE(parsed.reason, Reason::Picture);
     QCOMPARE(parsed.picture.size(), picture.size());
     QCOMPARE(parsed.picture.hasAlphaChannel(), picture.hasAlphaChannel());
     const QImage expected = picture.convertToFormat(parsed.picture.format());
@@ -107,16 +107,16 @@ void TestDecodeProtocol::theFilesOwnSizeAndFormatComeAlong()
 void TestDecodeProtocol::refusalsCarryTheirReason()
 {
     // Every reason there is comes back as itself, with no picture and nothing else.
-    for (std::uint32_t value = 1; value < std::uint32_t(Status::Count); ++value) {
-        const QByteArray refusal = encodeRefusal(Status(value));
+    for (std::uint32_t value = 1; value < std::uint32_t(Reason::Count); ++value) {
+        const QByteArray refusal = encodeRefusal(Reason(value));
         QCOMPARE(refusal.size(), ReplyHeaderSize);
         const Reply parsed = parseReply(refusal, Largest);
         QVERIFY2(parsed.wellFormed(), qPrintable(parsed.fault));
-        QCOMPARE(parsed.status, Status(value));
+        QCOMPARE(parsed.reason, Reason(value));
         QVERIFY(parsed.picture.isNull());
     }
     // A refusal that names no reason is still one.
-    QCOMPARE(parseReply(encodeRefusal(Status::Picture), Largest).status, Status::NotAPicture);
+    QCOMPARE(parseReply(encodeRefusal(Reason::Picture), Largest).reason, Reason::NotAPicture);
 }
 
 void TestDecodeProtocol::malformedRepliesAreRefused_data()

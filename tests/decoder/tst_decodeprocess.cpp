@@ -285,20 +285,20 @@ void TestDecodeProcess::reasonsReachThePlayerInWords_data()
     QTest::addColumn<QByteArray>("hook");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("words");
-    using decodeprotocol::Status;
+    using picture::Reason;
     const QString good = goodPicture();
     // Every reason the helper can give, as the player reads it.
-    const std::pair<Status, const char *> reasons[] = {
-        {Status::NotAPicture, "画像として読み込めません"},
-        {Status::TooSmall, "画像が小さすぎて 3 × 3 に分けられません"},
-        {Status::TooLarge, "画像が大きすぎます（2 億画素まで）"},
-        {Status::BadRequest, "読み込み用プロセスが依頼を理解できませんでした"},
-        {Status::Unsupported, "対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）"},
-        {Status::NoRoom, "この画像を読み込むだけのメモリーがありません"},
-        {Status::NoSeccomp, "このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません"},
-        {Status::LockDownFailed, "読み込み用プロセスを閉じ込められないため、安全に読み込めません"},
+    const std::pair<Reason, const char *> reasons[] = {
+        {Reason::NotAPicture, "画像として読み込めません"},
+        {Reason::TooSmall, "画像が小さすぎて 3 × 3 に分けられません"},
+        {Reason::TooLarge, "画像が大きすぎます（2 億画素まで）"},
+        {Reason::BadRequest, "読み込み用プロセスが依頼を理解できませんでした"},
+        {Reason::Unsupported, "対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）"},
+        {Reason::NoRoom, "この画像を読み込むだけのメモリーがありません"},
+        {Reason::NoSeccomp, "このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません"},
+        {Reason::LockDownFailed, "読み込み用プロセスを閉じ込められないため、安全に読み込めません"},
     };
-    static_assert(std::size(reasons) == std::size_t(Status::Count) - 1, "a reason without its words");
+    static_assert(std::size(reasons) == std::size_t(Reason::Count) - 1, "a reason without its words");
     for (const auto &[reason, words] : reasons)
         QTest::newRow(words) << "refuse:" + QByteArray::number(std::uint32_t(reason)) << good << QString::fromUtf8(words);
     // A JPEG XL whose pixels find no memory when they are placed (its header promised room).

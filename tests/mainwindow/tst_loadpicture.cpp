@@ -4,7 +4,6 @@
 #include "fixturepictures.h"
 #include "formfixture.h"
 #include "widgets/imageview.h"
-#include "picture/pictureloader.h"
 #include "about/form2.h"
 #include "modalwindows.h"
 

@@ -8,7 +8,20 @@
 
 #include <unistd.h>
 
+using picture::LoadedPicture;
 using picture::PictureLoader;
+using picture::Reason;
+
+namespace {
+
+// Why a load failed, for a failed check's message.
+QByteArray why(const LoadedPicture &loaded)
+{
+    return QStringLiteral("reason %1, file %2, reader: %3")
+        .arg(int(loaded.reason)).arg(int(loaded.file)).arg(loaded.readerError).toUtf8();
+}
+
+} // namespace
 
 class TestPictureLoader : public QObject
 {
@@ -51,7 +64,7 @@ void TestPictureLoader::readsEveryFormat()
     QFETCH(QByteArray, format);
     const QString path = dir_.write(name, fixtures::encoded(fixtures::nineColours(90, 60), format));
     const auto loaded = PictureLoader::load(path, QSize(300, 250));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), why(loaded).constData());
     QCOMPARE(loaded.picture.size(), QSize(90, 60)); // never scaled up
     // Lossy formats shift colours a little; the cells must still be told apart.
     const QColor centre = loaded.picture.pixelColor(45, 30);
@@ -118,7 +131,7 @@ void TestPictureLoader::palettePicturesKeepTheirColours()
     QFETCH(QString, path);
     // Brought down to a quarter or so: the colours come through, not dithered into noise.
     const auto loaded = PictureLoader::load(path, QSize(160, 100));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), why(loaded).constData());
     QVERIFY(loaded.picture.width() < 640);
     const auto near = [](QColor a, QColor b) {
         return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8 && qAbs(a.blue() - b.blue()) < 8;
@@ -137,7 +150,7 @@ void TestPictureLoader::followsExifOrientation()
     writer.setTransformation(QImageIOHandler::TransformationRotate90);
     QVERIFY(writer.write(fixtures::nineColours(900, 600)));
     const auto loaded = PictureLoader::load(path, QSize(228, 189));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), why(loaded).constData());
     QVERIFY(loaded.picture.height() > loaded.picture.width()); // turned upright
     QCOMPARE(loaded.fullSize, QSize(600, 900));
     QVERIFY(loaded.picture.width() >= 228 && loaded.picture.height() >= 189);
@@ -155,7 +168,7 @@ void TestPictureLoader::animatedGifGivesItsFirstFrame()
     gif.chop(1);
     gif += fixtures::gif(second, 1).mid(6 + 7 + 48); // the second picture as a further frame
     const auto loaded = PictureLoader::load(dir_.write("anim.gif", gif));
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), why(loaded).constData());
     QCOMPARE(loaded.picture.size(), QSize(9, 9));
     QCOMPARE(loaded.picture.pixelColor(4, 4), fixtures::cellColour(4));
 }
@@ -163,16 +176,19 @@ void TestPictureLoader::animatedGifGivesItsFirstFrame()
 void TestPictureLoader::refusesBadFiles_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<LoadedPicture::File>("file");
     for (const auto &[name, bytes] : fixtures::badFiles())
-        QTest::newRow(qPrintable(name)) << dir_.write(name, bytes);
-    QTest::newRow("missing") << dir_.filePath("no-such-file.bmp");
-    QTest::newRow("folder") << dir_.path();
+        QTest::newRow(qPrintable(name)) << dir_.write(name, bytes) << LoadedPicture::File::Read;
+    QTest::newRow("missing") << dir_.filePath("no-such-file.bmp") << LoadedPicture::File::Missing;
+    QTest::newRow("folder") << dir_.path() << LoadedPicture::File::NotAFile;
 }
 
 void TestPictureLoader::refusesBadFiles()
 {
     QFETCH(QString, path);
+    QFETCH(LoadedPicture::File, file);
     const auto loaded = PictureLoader::load(path, QSize(228, 189));
+    QCOMPARE(loaded.file, file);
     // A damaged file may still decode partly (JPEG fills in what is missing); then it must be
     // a usable picture. Otherwise it is refused with a reason and no picture.
     if (loaded.ok()) {
@@ -181,7 +197,9 @@ void TestPictureLoader::refusesBadFiles()
                 || QFileInfo(path).fileName().startsWith(QLatin1String("corrupt")));
     } else {
         QVERIFY(loaded.picture.isNull());
-        QVERIFY(loaded.error.startsWith(path));
+        QVERIFY2(loaded.reason == Reason::NotAPicture || loaded.reason == Reason::TooSmall
+                     || loaded.reason == Reason::TooLarge,
+                 why(loaded).constData());
     }
     const QString name = QFileInfo(path).fileName();
     if (name.startsWith(QLatin1String("bomb")) || name == "tiny.png" || name == "line.bmp"
@@ -195,7 +213,9 @@ void TestPictureLoader::refusesUnreadableFiles()
         QSKIP("root reads every file regardless of its permissions");
     const QString path = dir_.write("locked.bmp", fixtures::encoded(fixtures::nineColours(9, 9), "BMP"));
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    QVERIFY(!PictureLoader::load(path).ok());
+    const LoadedPicture loaded = PictureLoader::load(path);
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.file, LoadedPicture::File::NotReadable);
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

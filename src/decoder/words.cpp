@@ -1,0 +1,94 @@
+#include "words.h"
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/wait.h>
+
+namespace decoder {
+
+namespace {
+
+const QString NoFile = QStringLiteral("ファイルがありません");
+const QString NotAFile = QStringLiteral("ファイルではありません");
+
+QString withFile(const QString &path, const QString &words)
+{
+    return path.isEmpty() ? words : QStringLiteral("%1: %2").arg(path, words);
+}
+
+} // namespace
+
+QString reasonWords(picture::Reason reason)
+{
+    using picture::Reason;
+    switch (reason) {
+    case Reason::NotAPicture:
+        return QStringLiteral("画像として読み込めません");
+    case Reason::TooSmall:
+        return QStringLiteral("画像が小さすぎて 3 × 3 に分けられません");
+    case Reason::TooLarge:
+        return QStringLiteral("画像が大きすぎます（2 億画素まで）");
+    case Reason::Unsupported:
+        return QStringLiteral("対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）");
+    case Reason::NoRoom:
+        return QStringLiteral("この画像を読み込むだけのメモリーがありません");
+    case Reason::BadRequest:
+        return QStringLiteral("読み込み用プロセスが依頼を理解できませんでした");
+    case Reason::NoSeccomp:
+        return QStringLiteral("このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません");
+    case Reason::LockDownFailed:
+        return QStringLiteral("読み込み用プロセスを閉じ込められないため、安全に読み込めません");
+    case Reason::Picture:
+    case Reason::Count:
+        break;
+    }
+    return QString();
+}
+
+QString loadWords(const QString &path, const picture::LoadedPicture &loaded)
+{
+    using File = picture::LoadedPicture::File;
+    switch (loaded.file) {
+    case File::Missing:
+        return withFile(path, NoFile);
+    case File::NotAFile:
+        return withFile(path, NotAFile);
+    case File::NotReadable:
+        return withFile(path, QStringLiteral("読み取りが許可されていません"));
+    case File::Read:
+        break;
+    }
+    if (loaded.ok())
+        return QString();
+    // Qt's reader tells what it stumbled on, in its own words.
+    if (!loaded.readerError.isEmpty())
+        return withFile(path, QStringLiteral("%1（%2）").arg(reasonWords(loaded.reason), loaded.readerError));
+    return withFile(path, reasonWords(loaded.reason));
+}
+
+QString helperEndWords(int waitStatus)
+{
+    if (waitStatus == -1)
+        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
+    if (WIFSIGNALED(waitStatus)) {
+        switch (WTERMSIG(waitStatus)) {
+        case SIGSYS:
+            return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
+        case SIGXCPU:
+            return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
+        case SIGKILL:
+            return QStringLiteral("読み込み用プロセスが強制終了されました");
+        default:
+            return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(WTERMSIG(waitStatus));
+        }
+    }
+    return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(WEXITSTATUS(waitStatus));
+}
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace decoder
