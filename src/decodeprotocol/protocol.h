@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // What the game and its decoding helper say to each other. The game sends a request with the
@@ -50,6 +51,33 @@ QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind);
 // The helper's answer when there is no picture; Reason::Picture is taken as NotAPicture.
 QByteArray encodeRefusal(Reason reason);
 
+// What makes a reply unbelievable: the first thing found wrong, and the numbers that show it,
+// in the order given beside each.
+struct ReplyFault
+{
+    enum class What {
+        None,
+        ShortHeader,        // bytes that came
+        WrongMagic,
+        UnknownVersion,     // the version
+        UnknownStatus,      // the status
+        RefusalWithData,
+        SizeOutOfRange,     // width, height, and the largest width and height asked for
+        ImpossibleFullSize, // the file's own width and height
+        UnknownKind,        // the format
+        StrideMismatch,     // row bytes, width
+        UnknownPixelFormat, // the pixel format
+        PayloadMismatch,    // payload bytes, height, row bytes
+        PixelDataMismatch,  // pixel bytes that came, pixel bytes announced
+        SeeThroughPixel,    // in a picture said to be opaque
+    };
+
+    What what = What::None;
+    std::array<qint64, 4> numbers{};
+
+    bool operator==(const ReplyFault &) const = default;
+};
+
 // A reply as the game reads it.
 struct Reply
 {
@@ -57,10 +85,10 @@ struct Reply
     QImage picture;
     QSize fullSize;
     Kind kind = Kind::Unknown;
-    // Empty for a well-formed reply; otherwise what is wrong with it, and nothing else counts.
-    QString fault;
+    // None for a well-formed reply; otherwise nothing else counts.
+    ReplyFault fault;
 
-    bool wellFormed() const { return fault.isEmpty(); }
+    bool wellFormed() const { return fault.what == ReplyFault::What::None; }
 };
 
 // Checks every field of a reply before a picture is made from it. 'largest' bounds the picture

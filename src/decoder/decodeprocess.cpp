@@ -278,7 +278,7 @@ void DecodeProcess::complete()
         }
         const decodeprotocol::Reply reply = decodeprotocol::parseReply(reply_, largest_);
         if (!reply.wellFormed())
-            result = failure(withReport(reply.fault));
+            result = failure(withReport(replyFaultWords(reply.fault)));
         else if (reply.reason != picture::Reason::Picture)
             result = failure(withReport(reasonWords(reply.reason)));
         else if (reply.kind != decodeprotocol::kindBySignature(head_))

@@ -46,6 +46,57 @@ QString reasonWords(picture::Reason reason)
     return QString();
 }
 
+QString replyFaultWords(const decodeprotocol::ReplyFault &fault)
+{
+    using What = decodeprotocol::ReplyFault::What;
+    const auto &n = fault.numbers;
+    QString why;
+    switch (fault.what) {
+    case What::None:
+        return QString();
+    case What::ShortHeader:
+        why = QStringLiteral("%1 バイトしかなく、見出しに足りません").arg(n[0]);
+        break;
+    case What::WrongMagic:
+        why = QStringLiteral("識別子が違います");
+        break;
+    case What::UnknownVersion:
+        why = QStringLiteral("版 %1 は知りません").arg(n[0]);
+        break;
+    case What::UnknownStatus:
+        why = QStringLiteral("状態 %1 は知りません").arg(n[0]);
+        break;
+    case What::RefusalWithData:
+        why = QStringLiteral("断りの返答にデータが付いています");
+        break;
+    case What::SizeOutOfRange:
+        why = QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
+        break;
+    case What::ImpossibleFullSize:
+        why = QStringLiteral("元の大きさ %1 × %2 はありえません").arg(n[0]).arg(n[1]);
+        break;
+    case What::UnknownKind:
+        why = QStringLiteral("形式 %1 は知りません").arg(n[0]);
+        break;
+    case What::StrideMismatch:
+        why = QStringLiteral("幅 %2 に対して行の長さが %1 バイトです").arg(n[0]).arg(n[1]);
+        break;
+    case What::UnknownPixelFormat:
+        why = QStringLiteral("画素形式 %1 は知りません").arg(n[0]);
+        break;
+    case What::PayloadMismatch:
+        why = QStringLiteral("%3 バイト × %2 行に対してデータが %1 バイトです").arg(n[0]).arg(n[1]).arg(n[2]);
+        break;
+    case What::PixelDataMismatch:
+        why = QStringLiteral("画素データが %2 バイトのはずが %1 バイト届きました").arg(n[0]).arg(n[1]);
+        break;
+    case What::SeeThroughPixel:
+        why = QStringLiteral("不透明のはずの画像に透けた画素があります");
+        break;
+    }
+    return QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why);
+}
+
 QString loadWords(const QString &path, const picture::LoadedPicture &loaded)
 {
     using File = picture::LoadedPicture::File;

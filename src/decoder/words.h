@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decodeprotocol/protocol.h"
 #include "picture/pictureloader.h"
 #include "picture/reason.h"
 
@@ -11,6 +12,9 @@ namespace decoder {
 
 // The words for a reason; empty for Reason::Picture.
 QString reasonWords(picture::Reason reason);
+
+// The words for a reply that cannot be believed; empty for a well-formed one.
+QString replyFaultWords(const decodeprotocol::ReplyFault &fault);
 
 // The words for a picture the game read itself, the file's name in front; empty for one that
 // loaded.

@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+using decodeprotocol::ReplyFault;
 using picture::LoadedPicture;
 using picture::Reason;
 
@@ -14,6 +15,8 @@ class TestWords : public QObject
 private slots:
     void reasons_data();
     void reasons();
+    void repliesThatCannotBeBelieved_data();
+    void repliesThatCannotBeBelieved();
     void picturesTheGameReadItself_data();
     void picturesTheGameReadItself();
 };
@@ -42,6 +45,41 @@ void TestWords::reasons()
     QFETCH(Reason, reason);
     QFETCH(QString, words);
     QCOMPARE(decoder::reasonWords(reason), words);
+}
+
+void TestWords::repliesThatCannotBeBelieved_data()
+{
+    QTest::addColumn<ReplyFault::What>("what");
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<QString>("why");
+    using What = ReplyFault::What;
+    using Numbers = QList<qint64>;
+    QTest::newRow("short header") << What::ShortHeader << Numbers{43} << "43 バイトしかなく、見出しに足りません";
+    QTest::newRow("wrong magic") << What::WrongMagic << Numbers{} << "識別子が違います";
+    QTest::newRow("unknown version") << What::UnknownVersion << Numbers{4} << "版 4 は知りません";
+    QTest::newRow("unknown status") << What::UnknownStatus << Numbers{9} << "状態 9 は知りません";
+    QTest::newRow("refusal with data") << What::RefusalWithData << Numbers{} << "断りの返答にデータが付いています";
+    QTest::newRow("size out of range") << What::SizeOutOfRange << Numbers{4294967292, 3, 40, 30}
+                                       << "大きさ 4294967292 × 3 が 3 × 3 から 40 × 30 の範囲にありません";
+    QTest::newRow("impossible full size") << What::ImpossibleFullSize << Numbers{20000, 10001}
+                                          << "元の大きさ 20000 × 10001 はありえません";
+    QTest::newRow("unknown format") << What::UnknownKind << Numbers{99} << "形式 99 は知りません";
+    QTest::newRow("stride") << What::StrideMismatch << Numbers{12, 4} << "幅 4 に対して行の長さが 12 バイトです";
+    QTest::newRow("pixel format") << What::UnknownPixelFormat << Numbers{7} << "画素形式 7 は知りません";
+    QTest::newRow("payload") << What::PayloadMismatch << Numbers{47, 3, 16} << "16 バイト × 3 行に対してデータが 47 バイトです";
+    QTest::newRow("pixel data") << What::PixelDataMismatch << Numbers{47, 48} << "画素データが 48 バイトのはずが 47 バイト届きました";
+    QTest::newRow("see-through pixel") << What::SeeThroughPixel << Numbers{} << "不透明のはずの画像に透けた画素があります";
+}
+
+void TestWords::repliesThatCannotBeBelieved()
+{
+    QFETCH(ReplyFault::What, what);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(QString, why);
+    ReplyFault fault{what, {}};
+    std::copy(numbers.begin(), numbers.end(), fault.numbers.begin());
+    QCOMPARE(decoder::replyFaultWords(fault), QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why));
+    QCOMPARE(decoder::replyFaultWords(ReplyFault{}), QString());
 }
 
 void TestWords::picturesTheGameReadItself_data()
