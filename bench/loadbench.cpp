@@ -25,6 +25,7 @@
 #include "loadnow.h"
 #include "procstatus.h"
 
+#include "decoder/words.h"
 #include "platform/terminaltext.h"
 
 #include <QApplication>
@@ -207,7 +208,7 @@ int main(int argc, char **argv)
         const decoder::DecodeResult decoded = decodeNow(process, path, BoardSize * scale);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!decoded.ok() || process.lastExitStatus() != 0) {
-            std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoded.error).constData());
+            std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoder::failureWordsWithFile(decoded.failure)).constData());
             return 1;
         }
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodefailure.h"
+
 #include "decodeprotocol/protocol.h"
 
 #include <QImage>
@@ -20,14 +22,13 @@ namespace decoder {
 
 class HelperProcess;
 
-// A decode's answer: the picture brought down to the size asked for, or the words that say
-// why there is none.
+// A decode's answer: the picture brought down to the size asked for, or why there is none.
 struct DecodeResult
 {
     QImage picture;
     QSize fullSize;                                            // the file's own, as it shows
     decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown; // the file's format
-    QString error;                                             // for the player; empty with a picture
+    DecodeFailure failure;                                     // Cause::None with a picture
 
     bool ok() const { return !picture.isNull(); }
 };
@@ -72,10 +73,6 @@ public:
     int lastExitStatus() const { return lastStatus_; }
     // The helper waiting or at work, -1 for none.
     pid_t helperProcess() const;
-    // Why the last decode gave no picture; empty after one that did.
-    const QString &lastFailure() const { return lastFailure_; }
-    // The same without the file's name in front, for whoever shows the name already.
-    const QString &lastReason() const { return lastReason_; }
 
 signals:
     void finished(const decoder::DecodeResult &result);
@@ -83,7 +80,7 @@ signals:
 private:
     enum class Wait { Replied, TooLong, OutOfTime, Cancelled };
 
-    bool spawn(QString *why);
+    bool spawn(DecodeFailure *why);
     // The helper and our end of its socket go; a helper still running is killed.
     void dropHelper();
     void readReply();
@@ -93,11 +90,11 @@ private:
     void helperEnded();
     // The answer, once the helper has ended: the reply checked, finished() emitted.
     void complete();
-    void fail(const QString &reason);
-    // Every decode ends here: a failure's reason gets the file's name, finished() goes out.
+    void fail(const DecodeFailure &failure);
+    // Every decode ends here: a failure gets the file's name, finished() goes out.
     void answer(DecodeResult result);
-    // 'reason', with the helper's own words on one line if it said anything.
-    QString withReport(const QString &reason) const;
+    // 'failure', with the helper's own words on one line, where it said anything.
+    DecodeFailure withReport(DecodeFailure failure) const;
 
     QString program_;
     QStringList arguments_;
@@ -116,8 +113,6 @@ private:
     QTimer *budgetTimer_ = nullptr;
     QTimer *graceTimer_ = nullptr;
     int lastStatus_ = -1;
-    QString lastFailure_;
-    QString lastReason_;
 };
 
 } // namespace decoder

@@ -1,7 +1,5 @@
 #include "helperprocess.h"
 
-#include "words.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -102,17 +100,17 @@ HelperProcess::~HelperProcess()
     }
 }
 
-bool HelperProcess::start(const QString &program, const QStringList &arguments, int input, QString *why)
+bool HelperProcess::start(const QString &program, const QStringList &arguments, int input, int *error)
 {
     int output[2];
     int errors[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
-        *why = systemWords(errno);
+        *error = errno;
         return false;
     }
     // Non-blocking at both ends: a child that says too much loses words rather than waits.
     if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-        *why = systemWords(errno);
+        *error = errno;
         close(output[0]);
         close(output[1]);
         return false;
@@ -143,13 +141,13 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     // No environment: nothing of the player's (tokens, agent sockets) reaches the child.
     char *noEnvironment[] = {nullptr};
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), noEnvironment);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), noEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(output[1]);
     close(errors[1]);
-    if (error != 0) {
-        *why = systemWords(error);
+    if (spawned != 0) {
+        *error = spawned;
         close(output[0]);
         close(errors[0]);
         return false;

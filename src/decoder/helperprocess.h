@@ -28,8 +28,8 @@ public:
     ~HelperProcess() override;
 
     // Starts 'program' with 'arguments' and 'input' as its standard input. False, with the
-    // system's words in 'why', when it could not start.
-    bool start(const QString &program, const QStringList &arguments, int input, QString *why);
+    // system's errno in 'error', when it could not start.
+    bool start(const QString &program, const QStringList &arguments, int input, int *error);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !ended_; }

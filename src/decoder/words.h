@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodefailure.h"
+
 #include "decodeprotocol/protocol.h"
 #include "picture/pictureloader.h"
 #include "picture/reason.h"
@@ -20,9 +22,11 @@ QString replyFaultWords(const decodeprotocol::ReplyFault &fault);
 // loaded.
 QString loadWords(const QString &path, const picture::LoadedPicture &loaded);
 
-// The words for a helper that did not end as it should, from its status as waitpid gives it
-// (-1: it was never seen to end).
-QString helperEndWords(int waitStatus);
+// The words for a decode that gave no picture, with the helper's own report on the same line
+// where it said anything; empty for one that did.
+QString failureWords(const DecodeFailure &failure);
+// The same with the file's name in front, as the terminal line has it.
+QString failureWordsWithFile(const DecodeFailure &failure);
 
 // The system's own words for a failed call's errno, in the player's locale.
 QString systemWords(int error);

@@ -2,6 +2,7 @@
 // through the decoding helper, and all or nothing.
 #include "form1.h"
 
+#include "decoder/words.h"
 #include "platform/inputhold.h"
 #include "widgets/imageview.h"
 #include "platform/terminaltext.h"
@@ -58,7 +59,7 @@ void Form1::showDecodedPicture(const decoder::DecodeResult &loaded)
     hold_.reset();
     if (!loaded.ok()) {
         // No message on screen; one line for whoever started the program from a terminal.
-        std::fprintf(stderr, "%s: %s\n", Title.toUtf8().constData(), platform::terminalText(loaded.error).constData());
+        std::fprintf(stderr, "%s: %s\n", Title.toUtf8().constData(), platform::terminalText(decoder::failureWordsWithFile(loaded.failure)).constData());
         emit pictureLoadFinished(false);
         return;
     }

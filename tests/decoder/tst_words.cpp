@@ -2,11 +2,36 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+using decoder::DecodeFailure;
 using decodeprotocol::ReplyFault;
 using picture::LoadedPicture;
 using picture::Reason;
 
 Q_DECLARE_METATYPE(LoadedPicture)
+Q_DECLARE_METATYPE(DecodeFailure)
+
+namespace {
+
+DecodeFailure failure(DecodeFailure::Cause cause, qint64 number = 0, const QString &report = QString())
+{
+    DecodeFailure made;
+    made.cause = cause;
+    made.number = number;
+    made.report = report;
+    made.file = QStringLiteral("/写真/夏 1.jpg");
+    return made;
+}
+
+QString systemWords(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
 
 class TestWords : public QObject
 {
@@ -17,6 +42,8 @@ private slots:
     void reasons();
     void repliesThatCannotBeBelieved_data();
     void repliesThatCannotBeBelieved();
+    void decodesThatGaveNoPicture_data();
+    void decodesThatGaveNoPicture();
     void picturesTheGameReadItself_data();
     void picturesTheGameReadItself();
 };
@@ -80,6 +107,67 @@ void TestWords::repliesThatCannotBeBelieved()
     std::copy(numbers.begin(), numbers.end(), fault.numbers.begin());
     QCOMPARE(decoder::replyFaultWords(fault), QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why));
     QCOMPARE(decoder::replyFaultWords(ReplyFault{}), QString());
+}
+
+void TestWords::decodesThatGaveNoPicture_data()
+{
+    QTest::addColumn<DecodeFailure>("failure");
+    QTest::addColumn<QString>("words");
+    using Cause = DecodeFailure::Cause;
+    QTest::newRow("a picture") << DecodeFailure() << QString();
+    QTest::newRow("no file") << failure(Cause::NoFile) << "ファイルがありません";
+    QTest::newRow("not a file") << failure(Cause::NotAFile) << "ファイルではありません";
+    QTest::newRow("cannot open") << failure(Cause::CannotOpen, EACCES) << systemWords(EACCES);
+    QTest::newRow("no socket") << failure(Cause::NoSocket, EMFILE) << systemWords(EMFILE);
+    DecodeFailure notStarted = failure(Cause::HelperNotStarted, ENOENT);
+    notStarted.program = QStringLiteral("/usr/lib/luminata/luminata-decode");
+    QTest::newRow("helper not started")
+        << notStarted << "読み込み用プロセス /usr/lib/luminata/luminata-decode を起動できません: " + systemWords(ENOENT);
+    QTest::newRow("request not sent") << failure(Cause::RequestNotSent) << "読み込み用プロセスに画像を渡せませんでした";
+    QTest::newRow("cancelled") << failure(Cause::Cancelled) << "読み込みを中止しました";
+    QTest::newRow("out of time") << failure(Cause::OutOfTime, 20'000) << "20 秒以内に読み込めませんでした";
+    QTest::newRow("out of half a second") << failure(Cause::OutOfTime, 500) << "0.5 秒以内に読み込めませんでした";
+    QTest::newRow("reply too long") << failure(Cause::ReplyTooLong) << "読み込み用プロセスの返答が長すぎます";
+    QTest::newRow("helper lost") << failure(Cause::HelperLost) << "読み込み用プロセスが見つからなくなりました";
+    QTest::newRow("SIGSYS") << failure(Cause::HelperSignalled, SIGSYS)
+                            << "読み込み用プロセスが禁じられたシステムコールを試みたため止めました";
+    QTest::newRow("SIGXCPU") << failure(Cause::HelperSignalled, SIGXCPU) << "読み込み用プロセスが CPU 時間の上限に達しました";
+    QTest::newRow("SIGKILL") << failure(Cause::HelperSignalled, SIGKILL) << "読み込み用プロセスが強制終了されました";
+    QTest::newRow("SIGSEGV") << failure(Cause::HelperSignalled, SIGSEGV)
+                             << QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(SIGSEGV);
+    QTest::newRow("exit 3") << failure(Cause::HelperFailed, 3) << "読み込み用プロセスが失敗しました（終了コード 3）";
+    DecodeFailure malformed = failure(Cause::MalformedReply);
+    malformed.fault.what = ReplyFault::What::WrongMagic;
+    QTest::newRow("malformed reply") << malformed << "読み込み用プロセスの返答が正しくありません（識別子が違います）";
+    DecodeFailure refused = failure(Cause::Refused);
+    refused.reason = Reason::NoRoom;
+    QTest::newRow("refused") << refused << "この画像を読み込むだけのメモリーがありません";
+    DecodeFailure kind = failure(Cause::KindDisagrees);
+    kind.kind = decodeprotocol::Kind::Heic;
+    QTest::newRow("kind disagrees") << kind << "読み込み用プロセスの返答の形式（HEIC）がファイルと合いません";
+    DecodeFailure size = failure(Cause::SizeDisagrees);
+    size.size = QSize(270, 60);
+    QTest::newRow("size disagrees") << size << "読み込み用プロセスの返答の大きさ（270 × 60）が画像と合いません";
+    // The helper's own report follows on the same line.
+    DecodeFailure noSeccomp = failure(Cause::Refused, 0, "luminata-decode: このカーネルにはシステムコールの制限（seccomp）がありません");
+    noSeccomp.reason = Reason::NoSeccomp;
+    QTest::newRow("refused, with a report")
+        << noSeccomp
+        << "このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません"
+           "（読み込み用プロセスの報告: luminata-decode: このカーネルにはシステムコールの制限（seccomp）がありません）";
+    QTest::newRow("crashed, with a report")
+        << failure(Cause::HelperSignalled, SIGSYS, "AddressSanitizer: SEGV")
+        << "読み込み用プロセスが禁じられたシステムコールを試みたため止めました（読み込み用プロセスの報告: AddressSanitizer: SEGV）";
+}
+
+void TestWords::decodesThatGaveNoPicture()
+{
+    QFETCH(DecodeFailure, failure);
+    QFETCH(QString, words);
+    QCOMPARE(decoder::failureWords(failure), words);
+    // The terminal's line has the file's name in front.
+    const QString withFile = words.isEmpty() ? QString() : QStringLiteral("/写真/夏 1.jpg: ") + words;
+    QCOMPARE(decoder::failureWordsWithFile(failure), withFile);
 }
 
 void TestWords::picturesTheGameReadItself_data()

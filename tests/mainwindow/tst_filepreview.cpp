@@ -2,6 +2,7 @@
 // time, and none left behind.
 #include "badfiles.h"
 #include "helperpreview.h"
+#include "decoder/words.h"
 #include "widgets/fileopendialog.h"
 #include "scratchfolder.h"
 #include "modalwindows.h"
@@ -103,8 +104,10 @@ void TestFilePreview::aRefusedFileSaysWhy()
     widgets::FilePreview preview(new HelperPreview(Helper));
     preview.select(dir_.write("notes.jpg", "not a picture at all"));
     QVERIFY(QTest::qWaitFor([&] { return preview.caption().startsWith("プレビューできません"); }, 10000));
-    QVERIFY2(preview.caption().contains("対応していない形式"), qPrintable(preview.caption()));
-    QVERIFY(!preview.caption().contains(dir_.path())); // the reason, not the file's name again
+    // The reason's words under the preview's own, not the file's name again.
+    QCOMPARE(preview.caption(),
+             QStringLiteral("プレビューできません\n%1").arg(decoder::reasonWords(picture::Reason::Unsupported)));
+    QVERIFY(!preview.caption().contains(dir_.path()));
     QVERIFY(!preview.showsPicture());
 }
 

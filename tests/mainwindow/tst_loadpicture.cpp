@@ -2,6 +2,7 @@
 #include "badfiles.h"
 #include "fakechooser.h"
 #include "fixturepictures.h"
+#include "decodenow.h"
 #include "formfixture.h"
 #include "widgets/imageview.h"
 #include "about/form2.h"
@@ -18,6 +19,8 @@
 #include <csignal>
 
 namespace {
+
+using Cause = decoder::DecodeFailure::Cause;
 
 struct Snapshot
 {
@@ -49,8 +52,17 @@ struct Snapshot
 struct LoadFixture : FormFixture
 {
     FakeChooser *chooser = new FakeChooser;
+    // How the last decode for the board ended.
+    decoder::DecodeResult decoded;
+    QObject listener;
 
-    LoadFixture() { form->commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser)); }
+    LoadFixture()
+    {
+        form->commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
+        QObject::connect(&form->decodeProcess(), &decoder::DecodeProcess::finished, &listener,
+                         [this](const decoder::DecodeResult &result) { decoded = result; });
+    }
+    decoder::DecodeFailure::Cause failure() const { return decoded.failure.cause; }
 
     void scramble()
     {
@@ -160,11 +172,14 @@ void TestLoadPicture::badFilesChangeNothing()
     f.loadPicture();
     QCOMPARE(f.chooser->shown, 1);
     if (loads) {
-        QVERIFY2(f.form->decodeProcess().lastFailure().isEmpty(), qPrintable(f.form->decodeProcess().lastFailure()));
+        QVERIFY2(f.decoded.ok(), failureText(f.decoded).constData());
+        QCOMPARE(f.failure(), Cause::None);
         QVERIFY(f.form->model().isSolved());
         QVERIFY(Snapshot(f).preview != before.preview);
     } else {
-        QVERIFY(!f.form->decodeProcess().lastFailure().isEmpty());
+        QVERIFY(!f.decoded.ok());
+        QVERIFY(f.failure() != Cause::None);
+        QCOMPARE(f.decoded.failure.file, path);
         QVERIFY(Snapshot(f) == before);
     }
 }
@@ -251,8 +266,7 @@ void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
     f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(2000))};
     f.loadPicture();
     QVERIFY(Snapshot(f) == before);
-    QVERIFY2(f.form->decodeProcess().lastFailure().contains("秒以内に読み込めませんでした"),
-             qPrintable(f.form->decodeProcess().lastFailure()));
+    QCOMPARE(f.failure(), Cause::OutOfTime);
 }
 
 void TestLoadPicture::escapeCancelsWhileInputIsHeld()
@@ -279,8 +293,7 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     QVERIFY(Snapshot(f) == before);
     QTest::keyClick(f.form.get(), Qt::Key_Escape);
     f.waitForLoad();
-    QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("中止しました"),
-             qPrintable(f.form->decodeProcess().lastFailure()));
+    QCOMPARE(f.failure(), Cause::Cancelled);
     QVERIFY(Snapshot(f) == before);
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(f.form->piece(5), Qt::LeftButton); // and input is back
