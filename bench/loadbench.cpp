@@ -142,7 +142,7 @@ int main(int argc, char **argv)
         form.StartUp();
         const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
         auto *chooser = new TimedChooser(path, thinking, timer);
-        form.commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
+        form.setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
         // From the choice on: the longest the window could not answer the player.

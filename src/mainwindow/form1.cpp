@@ -61,7 +61,8 @@ constexpr int RowTops[] = {0, 1000, 2010};
 Form1::Form1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
-      dlg(openDialog(platform::joinPlain(programFolder, DecoderName)), std::make_unique<widgets::HelpWindowViewer>()),
+      chooser_(openDialog(platform::joinPlain(programFolder, DecoderName))),
+      help_(std::make_unique<widgets::HelpWindowViewer>()),
       decoder_(platform::joinPlain(programFolder, DecoderName)),
       surface_(Pic, Pict),
       board_(surface_, surface_),
@@ -144,7 +145,7 @@ void Form1::createMenus()
 
     m_Help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     m_Help->setObjectName(QStringLiteral("m_Help"));
-    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, [this] { about::HelpCommand(dlg, programFolder_); });
+    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, [this] { about::HelpCommand(*help_, programFolder_); });
     m_HelpShow->setObjectName(QStringLiteral("m_HelpShow"));
     m_HelpShow->setShortcut(QKeySequence(Qt::Key_F1));
     m_Ver = m_Help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, [this] { about::showVersionWindow(this); });

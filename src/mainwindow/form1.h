@@ -3,7 +3,8 @@
 #include "board/puzzleboard.h"
 #include "decoder/decodeprocess.h"
 #include "boardsurface.h"
-#include "widgets/commondialog.h"
+#include "widgets/filechooser.h"
+#include "widgets/helpviewer.h"
 #include "picture/pictureclip.h"
 #include "platform/randomsource.h"
 
@@ -70,14 +71,16 @@ public:
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
     widgets::PieceBox *piece(int k) const { return Pic[k]; }
-    widgets::CommonDialog &commonDialog() { return dlg; }
     platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
     const picture::PictureClip &clipper() const { return Pict; }
     // The helper process that decodes the pictures the player chooses.
     decoder::DecodeProcess &decodeProcess() { return decoder_; }
 
-    // Seams for tests: the random source, and how the program ends (QCoreApplication::exit).
+    // Seams for tests: the random source, the open dialog, the help viewer, and how the
+    // program ends (QCoreApplication::exit).
     void setRandomSource(platform::RandomSource *random) { random_ = random; }
+    void setFileChooser(std::unique_ptr<widgets::FileChooser> chooser) { chooser_ = std::move(chooser); }
+    void setHelpViewer(std::unique_ptr<widgets::HelpViewer> viewer) { help_ = std::move(viewer); }
     void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
 
 signals:
@@ -111,7 +114,8 @@ private:
     widgets::ImageView *EndImage = nullptr;
     QPushButton *OnStart = nullptr;
     picture::PictureClip Pict;
-    widgets::CommonDialog dlg;
+    std::unique_ptr<widgets::FileChooser> chooser_;
+    std::unique_ptr<widgets::HelpViewer> help_;
 
     QMenu *m_File = nullptr;
     QAction *m_LodePic = nullptr;

@@ -32,13 +32,13 @@ void Form1::LoadPictureCommand()
     choosing_ = true;
     // The helper starts while the player chooses, so that it is ready when the choice is made.
     decoder_.prepare();
-    dlg.ShowOpen(this, [this](bool chosen) {
+    chooser_->chooseFileToOpen(this, [this](std::optional<QString> chosen) {
         choosing_ = false;
         if (!chosen) {
             emit pictureLoadFinished(false); // cancelled: the board the player has stays
             return;
         }
-        LoadPictureFile(dlg.FileName);
+        LoadPictureFile(*chosen);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commondialog.h"
+#include "filechooser.h"
 #include "filepreview.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commondialog.h"
+#include "helpviewer.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -58,7 +58,7 @@ struct LoadFixture : FormFixture
 
     LoadFixture()
     {
-        form->commonDialog().setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
+        form->setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
         QObject::connect(&form->decodeProcess(), &decoder::DecodeProcess::finished, &listener,
                          [this](const decoder::DecodeResult &result) { decoded = result; });
     }

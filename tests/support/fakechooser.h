@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/commondialog.h"
+#include "widgets/filechooser.h"
 
 #include <QObject>
 #include <QTimer>
