@@ -1,12 +1,15 @@
 #pragma once
 
+#include "boardsurface.h"
+#include "pictureloading.h"
+#include "windowplace.h"
+
 #include "board/puzzleboard.h"
 #include "decoder/decodeprocess.h"
-#include "boardsurface.h"
-#include "widgets/filechooser.h"
-#include "widgets/helpviewer.h"
 #include "picture/pictureclip.h"
 #include "platform/randomsource.h"
+#include "widgets/filechooser.h"
+#include "widgets/helpviewer.h"
 
 #include <QMainWindow>
 
@@ -19,10 +22,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-
-namespace platform {
-class InputHold;
-}
 
 namespace widgets {
 class ImageView;
@@ -37,13 +36,13 @@ public:
 };
 
 // The puzzle's main window: the board of eight pieces, the preview, the Start button, the menus.
+// Loading a picture and keeping the window's place are jobs of their own that it owns.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static const QString Title;
-    static const QString SettingsSection;
     static const QString DefaultPictureName;
     static const QString DecoderName;
 
@@ -64,9 +63,9 @@ public:
     // gives up. A picture named while another decodes is ignored.
     void LoadPictureFile(const QString &path);
     // Whether a picture is being decoded for the board.
-    bool loadingPicture() const { return decoder_.decoding(); }
+    bool loadingPicture() const { return loading_.loading(); }
     // Whether the open dialog of LoadPictureCommand() is waiting for the player.
-    bool choosingPicture() const { return choosing_; }
+    bool choosingPicture() const { return loading_.choosing(); }
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
@@ -74,12 +73,12 @@ public:
     platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
     const picture::PictureClip &clipper() const { return Pict; }
     // The helper process that decodes the pictures the player chooses.
-    decoder::DecodeProcess &decodeProcess() { return decoder_; }
+    decoder::DecodeProcess &decodeProcess() { return loading_.decodeProcess(); }
 
     // Seams for tests: the random source, the open dialog, the help viewer, and how the
     // program ends (QCoreApplication::exit).
     void setRandomSource(platform::RandomSource *random) { random_ = random; }
-    void setFileChooser(std::unique_ptr<widgets::FileChooser> chooser) { chooser_ = std::move(chooser); }
+    void setFileChooser(std::unique_ptr<widgets::FileChooser> chooser) { loading_.setFileChooser(std::move(chooser)); }
     void setHelpViewer(std::unique_ptr<widgets::HelpViewer> viewer) { help_ = std::move(viewer); }
     void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
 
@@ -90,9 +89,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -114,8 +110,6 @@ private:
     widgets::ImageView *EndImage = nullptr;
     QPushButton *OnStart = nullptr;
     picture::PictureClip Pict;
-    std::unique_ptr<widgets::FileChooser> chooser_;
-    std::unique_ptr<widgets::HelpViewer> help_;
 
     QMenu *m_File = nullptr;
     QAction *m_LodePic = nullptr;
@@ -126,13 +120,13 @@ private:
     QAction *m_HelpShow = nullptr;
     QAction *m_Ver = nullptr;
 
-    decoder::DecodeProcess decoder_;
-    std::unique_ptr<platform::InputHold> hold_;
+    PictureLoading loading_;
+    WindowPlace place_;
+    std::unique_ptr<widgets::HelpViewer> help_;
     BoardSurface surface_;
     board::PuzzleBoard board_;
     platform::RandomSource ownRandom_;
     platform::RandomSource *random_ = &ownRandom_;
     std::function<void(int)> endProgram_;
     bool ending_ = false;
-    bool choosing_ = false;
 };
