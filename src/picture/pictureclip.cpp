@@ -18,20 +18,20 @@ int edge(int index, int size, int parts)
 
 QRect PictureClip::sourceRect(QSize pictureSize, int cell)
 {
-    const int col = cell % Cols;
-    const int row = cell / Cols;
-    const int left = edge(col, pictureSize.width(), Cols);
-    const int top = edge(row, pictureSize.height(), Rows);
+    const int col = cell % GridSide;
+    const int row = cell / GridSide;
+    const int left = edge(col, pictureSize.width(), GridSide);
+    const int top = edge(row, pictureSize.height(), GridSide);
     return QRect(left, top,
-                 edge(col + 1, pictureSize.width(), Cols) - left,
-                 edge(row + 1, pictureSize.height(), Rows) - top);
+                 edge(col + 1, pictureSize.width(), GridSide) - left,
+                 edge(row + 1, pictureSize.height(), GridSide) - top);
 }
 
 QImage PictureClip::graphicCell(int cell) const
 {
     if (picture_.isNull())
         throw std::runtime_error("the picture clipper holds no picture");
-    if (cell < 0 || cell >= Rows * Cols)
+    if (cell < 0 || cell >= GridSide * GridSide)
         throw std::out_of_range("picture cell index out of range");
     if (cellWidth_ <= 0 || cellHeight_ <= 0)
         throw std::runtime_error("the picture clipper has no cell size");

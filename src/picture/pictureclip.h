@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -9,9 +11,6 @@ namespace picture {
 class PictureClip
 {
 public:
-    static constexpr int Rows = 3;
-    static constexpr int Cols = 3;
-
     void setPicture(const QImage &picture) { picture_ = picture; }
     const QImage &picture() const { return picture_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid.h"
 #include "reason.h"
 
 #include <QImage>
@@ -12,8 +13,8 @@
 // and its decoding helper follow the same rules.
 namespace picture {
 
-// The smallest picture that can still be cut into a 3 x 3 grid.
-inline constexpr int MinimumSide = 3;
+// The smallest picture that can still be cut into the grid.
+inline constexpr int MinimumSide = GridSide;
 // Larger claims are refused from the header alone, before any pixel is decoded.
 inline constexpr qint64 MaximumPixels = 200'000'000;
 // A picture is never handed on larger than this many times 'needed' in either direction:
