@@ -1,5 +1,6 @@
 #include "decoded.h"
 
+#include "decodeprotocol/checks.h"
 #include "picture/sizes.h"
 
 #include <cmath>
@@ -15,8 +16,9 @@ Reason sizeCheck(qint64 width, qint64 height, std::uint64_t room)
 
 bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight)
 {
+    const double tolerance = decodeprotocol::ThumbnailAspectPercent / 100.0;
     return width > 0 && height > 0 && otherWidth > 0 && otherHeight > 0
-           && std::abs(double(width * otherHeight) / double(otherWidth * height) - 1.0) <= 0.01;
+           && std::abs(double(width * otherHeight) / double(otherWidth * height) - 1.0) <= tolerance;
 }
 
 } // namespace decodehelper

@@ -43,7 +43,7 @@ inline std::uint64_t bytesToDecode(qint64 width, qint64 height)
 // decode: what every format checks from its header. Reason::Picture when the size will do.
 Reason sizeCheck(qint64 width, qint64 height, std::uint64_t room);
 
-// Whether two sizes have the same proportions, within 1 %.
+// Whether two sizes have the same proportions, within ThumbnailAspectPercent.
 bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight);
 
 } // namespace decodehelper

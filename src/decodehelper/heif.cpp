@@ -175,8 +175,8 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
 }
 
 // The thumbnail to show instead of the primary image: the smallest that is a scaled copy of it
-// (the same proportions, within 1 %) and covers 'needed' both ways. Turned, cropped or
-// letterboxed thumbnails differ in proportions; none qualifies then.
+// (the same proportions, within ThumbnailAspectPercent) and covers 'needed' both ways. Turned,
+// cropped or letterboxed thumbnails differ in proportions; none qualifies then.
 HeifHandle coveringThumbnail(const heif_image_handle *primary, QSize needed)
 {
     HeifHandle best(nullptr, heif_image_handle_release);
