@@ -1,5 +1,6 @@
 #include "decodeprocess.h"
 
+#include "drain.h"
 #include "helperprocess.h"
 
 #include "decodeprotocol/checks.h"
@@ -192,23 +193,16 @@ bool DecodeProcess::start(const QString &path, QSize needed)
 
 void DecodeProcess::readReply()
 {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = read(helper_->output(), chunk, sizeof chunk);
-        if (got > 0) {
-            if (reply_.size() + got > decodeprotocol::longestReply(largest_)) {
-                endDecode(Wait::TooLong);
-                return;
-            }
-            reply_.append(chunk, got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            endDecode(Wait::Replied);
-        return;
-    }
+    const Drained drained = drain(helper_->output(), [this](const char *data, qsizetype size) {
+        if (reply_.size() + size > decodeprotocol::longestReply(largest_))
+            return false;
+        reply_.append(data, size);
+        return true;
+    });
+    if (drained == Drained::Stopped)
+        endDecode(Wait::TooLong);
+    else if (drained == Drained::Closed)
+        endDecode(Wait::Replied);
 }
 
 void DecodeProcess::cancel()

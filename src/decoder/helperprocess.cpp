@@ -1,5 +1,7 @@
 #include "helperprocess.h"
 
+#include "drain.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -186,21 +188,14 @@ void HelperProcess::readReport()
 {
     if (errors_ < 0)
         return;
-    char chunk[1024];
-    for (;;) {
-        const ssize_t got = read(errors_, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got > 0) {
-            report_.append(chunk, std::min<qsizetype>(got, LongestReport - report_.size()));
-            continue;
-        }
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            // Closed: nothing more will come.
-            reportNotifier_->setEnabled(false);
-            closeIfOpen(errors_);
-        }
-        return;
+    // Past LongestReport the rest is read and dropped, so that the child never waits on a full pipe.
+    const Drained drained = drain(errors_, [this](const char *data, qsizetype size) {
+        report_.append(data, std::min<qsizetype>(size, LongestReport - report_.size()));
+        return true;
+    });
+    if (drained == Drained::Closed) {
+        reportNotifier_->setEnabled(false);
+        closeIfOpen(errors_);
     }
 }
 
