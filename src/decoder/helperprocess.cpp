@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,37 +48,65 @@ int openPidfd(pid_t pid)
     return -1;
 }
 
+} // namespace
+
+// Calls 'check' from the event loop whenever the child may have ended: when its pidfd can be
+// read, or every few milliseconds where the kernel has no pidfd_open. Nobody waits.
+class EndWatch : public QObject
+{
+public:
+    EndWatch(pid_t pid, QObject *parent, std::function<void(EndWatch &)> check) : QObject(parent)
+    {
+        pidfd_ = openPidfd(pid);
+        if (pidfd_ >= 0) {
+            notifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+            connect(notifier_, &QSocketNotifier::activated, this, [this, check] { check(*this); });
+        } else {
+            poll_ = new QTimer(this);
+            connect(poll_, &QTimer::timeout, this, [this, check] { check(*this); });
+            poll_->start(EndPollMilliseconds);
+        }
+    }
+    ~EndWatch() override
+    {
+        delete notifier_; // before the descriptor it watches
+        closeIfOpen(pidfd_);
+    }
+
+    // The child has been reaped: nothing more to watch for.
+    void stop()
+    {
+        if (notifier_)
+            notifier_->setEnabled(false);
+        if (poll_)
+            poll_->stop();
+        closeIfOpen(pidfd_);
+    }
+
+private:
+    int pidfd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *poll_ = nullptr;
+};
+
+namespace {
+
 // Reaps a killed child when it ends, so that neither a zombie stays nor anyone waits.
 void reapLater(pid_t pid)
 {
     if (waitpid(pid, nullptr, WNOHANG) != 0)
         return;
-    const int pidfd = openPidfd(pid);
     if (!QCoreApplication::instance()) {
         // No event loop to wait in: the program is ending, and SIGKILL is quick.
         waitpid(pid, nullptr, 0);
-        if (pidfd >= 0)
-            close(pidfd);
         return;
     }
-    if (pidfd >= 0) {
-        auto *notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidfd] {
-            waitpid(pid, nullptr, WNOHANG);
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            close(pidfd);
-        });
-        return;
-    }
-    auto *poll = new QTimer(QCoreApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, pid] {
+    new EndWatch(pid, QCoreApplication::instance(), [pid](EndWatch &watch) {
         if (waitpid(pid, nullptr, WNOHANG) != 0) {
-            poll->stop();
-            poll->deleteLater();
+            watch.stop();
+            watch.deleteLater();
         }
     });
-    poll->start(EndPollMilliseconds);
 }
 
 } // namespace
@@ -92,10 +121,9 @@ void HelperProcess::setPidfdUsed(bool used)
 HelperProcess::~HelperProcess()
 {
     delete reportNotifier_;
-    delete endNotifier_;
+    delete endWatch_;
     closeIfOpen(output_);
     closeIfOpen(errors_);
-    closeIfOpen(pidfd_);
     if (running()) {
         ::kill(pid_, SIGKILL);
         reapLater(pid_);
@@ -161,15 +189,7 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     // Read as it comes, so that a talkative child never fills the pipe.
     reportNotifier_ = new QSocketNotifier(errors_, QSocketNotifier::Read, this);
     connect(reportNotifier_, &QSocketNotifier::activated, this, &HelperProcess::readReport);
-    pidfd_ = openPidfd(pid_);
-    if (pidfd_ >= 0) {
-        endNotifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-        connect(endNotifier_, &QSocketNotifier::activated, this, &HelperProcess::reap);
-    } else {
-        endPoll_ = new QTimer(this);
-        connect(endPoll_, &QTimer::timeout, this, &HelperProcess::reap);
-        endPoll_->start(EndPollMilliseconds);
-    }
+    endWatch_ = new EndWatch(pid_, this, [this](EndWatch &) { reap(); });
     return true;
 }
 
@@ -210,11 +230,7 @@ void HelperProcess::reap()
     // Anything but our child's end (someone else reaped it) leaves its status unknown.
     status_ = seen == pid_ ? status : -1;
     ended_ = true;
-    if (endNotifier_)
-        endNotifier_->setEnabled(false);
-    if (endPoll_)
-        endPoll_->stop();
-    closeIfOpen(pidfd_);
+    endWatch_->stop();
     readReport(); // whatever it said last
     emit ended();
 }
