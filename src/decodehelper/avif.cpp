@@ -101,9 +101,9 @@ std::optional<Decoded> decodePrimary(const QByteArray &bytes, QSize displayed, Q
 
 } // namespace
 
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
-    return heif::decode(bytes, needed, room, decodePrimary);
+    return heif::decodeWithPrimary(bytes, needed, room, decodePrimary);
 }
 
 } // namespace decodehelper::avif

@@ -233,7 +233,12 @@ void prepare()
     heif_init(nullptr);
 }
 
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary)
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
+{
+    return decodeWithPrimary(bytes, needed, room, nullptr);
+}
+
+Decoded decodeWithPrimary(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     if (!context)

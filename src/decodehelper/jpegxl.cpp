@@ -14,7 +14,7 @@
 
 namespace decodehelper::jpegxl {
 
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
     const std::unique_ptr<JxlDecoder, decltype(&JxlDecoderDestroy)> jxl(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
     // Groups of the picture decode side by side on the runner's threads.
