@@ -17,8 +17,6 @@ public:
     // Cell size in logical pixels.
     void setCellWidth(int pixels) { cellWidth_ = pixels; }
     void setCellHeight(int pixels) { cellHeight_ = pixels; }
-    int cellWidth() const { return cellWidth_; }
-    int cellHeight() const { return cellHeight_; }
 
     // Cells are rendered at this many device pixels per logical pixel, for sharp high-DPI pieces.
     void setDevicePixelRatio(qreal ratio) { devicePixelRatio_ = ratio; }
