@@ -7,7 +7,7 @@ namespace about {
 
 void HelpCommand(widgets::HelpViewer &viewer, const QString &programFolder)
 {
-    viewer.show(platform::joinPlain(programFolder, HelpFileName), widgets::HelpViewer::ContentsCommand);
+    viewer.show(platform::joinPlain(programFolder, HelpFileName));
 }
 
 } // namespace about

@@ -134,9 +134,8 @@ HelpWindowViewer::~HelpWindowViewer()
     delete window_;
 }
 
-void HelpWindowViewer::show(const QString &helpFile, std::int16_t)
+void HelpWindowViewer::show(const QString &helpFile)
 {
-    // Every command this program sends asks for the contents.
     const bool fresh = !window_;
     if (fresh)
         window_ = new HelpWindow;

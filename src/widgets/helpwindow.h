@@ -44,7 +44,7 @@ class HelpWindowViewer : public HelpViewer
 {
 public:
     ~HelpWindowViewer() override;
-    void show(const QString &helpFile, std::int16_t command) override;
+    void show(const QString &helpFile) override;
     HelpWindow *window() const { return window_; }
 
 private:

@@ -16,8 +16,8 @@ namespace {
 class RecordingViewer : public widgets::HelpViewer
 {
 public:
-    QList<QPair<QString, int>> shown;
-    void show(const QString &file, std::int16_t command) override { shown << qMakePair(file, int(command)); }
+    QStringList shown;
+    void show(const QString &file) override { shown << file; }
 };
 
 } // namespace
@@ -225,8 +225,7 @@ void TestForm2::helpHandsTheFileToTheViewer()
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QTest::keyClick(f.form.get(), Qt::Key_F1);
     QTest::keyClick(f.form.get(), Qt::Key_F1);
-    const QPair<QString, int> request(expected, 3);
-    QCOMPARE(viewer->shown, QList({request, request}));
+    QCOMPARE(viewer->shown, QStringList({expected, expected}));
 }
 
 QTEST_MAIN(TestForm2)

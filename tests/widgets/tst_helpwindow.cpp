@@ -40,7 +40,7 @@ private slots:
 void TestHelpWindow::opensAtTheContents()
 {
     HelpWindowViewer viewer;
-    viewer.show(Document, 3);
+    viewer.show(Document);
     HelpWindow *window = viewer.window();
     QVERIFY(window && window->isVisible());
     QVERIFY(!window->isModal());
@@ -68,7 +68,7 @@ void TestHelpWindow::everyLinkHasItsSection()
 void TestHelpWindow::linksGoToTheirSectionAndBackReturns()
 {
     HelpWindowViewer viewer;
-    viewer.show(Document, 3);
+    viewer.show(Document);
     HelpWindow *window = viewer.window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTextBrowser *browser = window->browser();
@@ -92,18 +92,18 @@ void TestHelpWindow::linksGoToTheirSectionAndBackReturns()
 void TestHelpWindow::aSecondRequestReusesTheWindowAtTheContents()
 {
     HelpWindowViewer viewer;
-    viewer.show(Document, 3);
+    viewer.show(Document);
     HelpWindow *first = viewer.window();
     first->browser()->setSource(QUrl::fromLocalFile(Document).resolved(QUrl("#picture")));
     QVERIFY(first->browser()->verticalScrollBar()->value() > 0);
-    viewer.show(Document, 3);
+    viewer.show(Document);
     QCOMPARE(viewer.window(), first);
     QCOMPARE(visibleHelpWindows(), 1);
     QVERIFY(first->browser()->source().fragment().isEmpty());
     QCOMPARE(first->browser()->verticalScrollBar()->value(), 0);
 
     first->close(); // closed with its close box, it comes back on the next request
-    viewer.show(Document, 3);
+    viewer.show(Document);
     QCOMPARE(viewer.window(), first);
     QVERIFY(first->isVisible());
 }
@@ -111,7 +111,7 @@ void TestHelpWindow::aSecondRequestReusesTheWindowAtTheContents()
 void TestHelpWindow::escapeCloses()
 {
     HelpWindowViewer viewer;
-    viewer.show(Document, 3);
+    viewer.show(Document);
     QVERIFY(QTest::qWaitForWindowExposed(viewer.window()));
     QTest::keyClick(viewer.window()->browser(), Qt::Key_Escape);
     QVERIFY(!viewer.window()->isVisible());
@@ -120,14 +120,14 @@ void TestHelpWindow::escapeCloses()
 void TestHelpWindow::aMissingDocumentGivesANotice()
 {
     HelpWindowViewer viewer;
-    viewer.show(QStringLiteral("/nowhere/luminata//kelmo.hlp"), 3);
+    viewer.show(QStringLiteral("/nowhere/luminata//kelmo.hlp"));
     QVERIFY(viewer.window()->isVisible());
     const QString text = viewer.window()->browser()->toPlainText();
     QVERIFY2(text.contains(QStringLiteral("/nowhere/luminata//kelmo.hlp")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("ヘルプを表示できません")));
     QCOMPARE(viewer.window()->windowTitle(), HelpWindow::FallbackTitle);
     // And the real document shows in the same window once it is there.
-    viewer.show(Document, 3);
+    viewer.show(Document);
     QCOMPARE(viewer.window()->windowTitle(), QStringLiteral("ルミナータ ヘルプ"));
 }
 
