@@ -163,8 +163,6 @@ void Form1::StartUp()
     EndImage->setPicture(loadDefaultPicture());
     Pict.setPicture(EndImage->picture());
     board_.CutPieces();
-    board_.Model.HoleCol = board::SolvedHoleCol;
-    board_.Model.HoleRow = board::SolvedHoleRow;
 }
 
 void Form1::ExitCommand()
