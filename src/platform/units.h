@@ -11,7 +11,7 @@ namespace platform {
 // The layout is designed in twips; a logical pixel is 15 of them (a 96-dpi screen).
 inline constexpr int TwipsPerPixel = 15;
 
-// The numbers are the legacy unit codes, kept because stored layouts speak them.
+// The numbers are the designed program's scale-mode codes; nothing stores them.
 enum class ScaleMode { Twips = 1, Pixels = 3 };
 
 // A length in the given unit, as logical pixels (possibly fractional).
