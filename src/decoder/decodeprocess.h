@@ -41,10 +41,9 @@ class DecodeProcess : public QObject
     Q_OBJECT
 
 public:
-    // Long enough for the largest picture the game accepts on a slower or busier machine: a
-    // 200-megapixel PNG at 16 bits a channel (1.6 GB) takes 6.5 s here on an idle machine and
-    // 10.3 s with the other core busy. Short enough that a file made to decode for minutes is
-    // given up while the player still waits; Escape gives up sooner.
+    // Long enough for the largest picture the game accepts (a 200-megapixel PNG at 16 bits a
+    // channel, 1.6 GB) on a slow or busy machine; short enough that a file made to decode for
+    // minutes is given up while the player still waits. Escape gives up sooner.
     static constexpr std::chrono::milliseconds DefaultBudget{20'000};
     // A helper that has replied is on its way out: this long to say how it ended.
     static constexpr std::chrono::milliseconds EndGrace{250};

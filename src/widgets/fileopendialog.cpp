@@ -184,8 +184,8 @@ void FileOpenDialog::chooseFileToOpen(QWidget *parent, Answer done)
     bringWithinScreen(parent);
     if (!lastChosen_.isEmpty())
         dialog_->selectFile(lastChosen_);
-    // Modal to the whole program, as exec() made it, but the answer comes by finished() and
-    // no event loop is nested in the caller's.
+    // Modal to the whole program; the answer comes by finished(), and no event loop is nested
+    // in the caller's.
     dialog_->setWindowModality(Qt::ApplicationModal);
     QObject::disconnect(answer_);
     answer_ = QObject::connect(dialog_, &QDialog::finished, dialog_, [this, done = std::move(done)](int result) mutable {
