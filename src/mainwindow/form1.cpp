@@ -21,7 +21,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using platform::twipsRect;
 using platform::twipsToPixels;
@@ -136,6 +138,7 @@ void Form1::createMenus()
     m_Ver->setObjectName(QStringLiteral("m_Ver"));
     m_Ver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
 }
+
 QSize Form1::neededPictureSize() const
 {
     const QRect preview = EndImage->contentsRect();
