@@ -3,8 +3,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <sys/wait.h>
-
 namespace decoder {
 
 namespace {
@@ -15,6 +13,67 @@ const QString NotAFile = QStringLiteral("ファイルではありません");
 QString withFile(const QString &path, const QString &words)
 {
     return path.isEmpty() ? words : QStringLiteral("%1: %2").arg(path, words);
+}
+
+QString helperEndWords(const DecodeFailure &failure)
+{
+    using Cause = DecodeFailure::Cause;
+    if (failure.cause == Cause::HelperLost)
+        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
+    if (failure.cause == Cause::HelperFailed)
+        return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(failure.number);
+    switch (failure.number) {
+    case SIGSYS:
+        return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
+    case SIGXCPU:
+        return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
+    case SIGKILL:
+        return QStringLiteral("読み込み用プロセスが強制終了されました");
+    default:
+        return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(failure.number);
+    }
+}
+
+QString withoutReport(const DecodeFailure &failure)
+{
+    using Cause = DecodeFailure::Cause;
+    switch (failure.cause) {
+    case Cause::None:
+        return QString();
+    case Cause::NoFile:
+        return NoFile;
+    case Cause::NotAFile:
+        return NotAFile;
+    case Cause::CannotOpen:
+    case Cause::NoSocket:
+        return systemWords(int(failure.number));
+    case Cause::HelperNotStarted:
+        return QStringLiteral("読み込み用プロセス %1 を起動できません: %2")
+            .arg(failure.program, systemWords(int(failure.number)));
+    case Cause::RequestNotSent:
+        return QStringLiteral("読み込み用プロセスに画像を渡せませんでした");
+    case Cause::Cancelled:
+        return QStringLiteral("読み込みを中止しました");
+    case Cause::OutOfTime:
+        return QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(failure.number) / 1000.0);
+    case Cause::ReplyTooLong:
+        return QStringLiteral("読み込み用プロセスの返答が長すぎます");
+    case Cause::HelperLost:
+    case Cause::HelperSignalled:
+    case Cause::HelperFailed:
+        return helperEndWords(failure);
+    case Cause::MalformedReply:
+        return replyFaultWords(failure.fault);
+    case Cause::Refused:
+        return reasonWords(failure.reason);
+    case Cause::KindDisagrees:
+        return QStringLiteral("読み込み用プロセスの返答の形式（%1）がファイルと合いません")
+            .arg(decodeprotocol::kindName(failure.kind));
+    case Cause::SizeDisagrees:
+        return QStringLiteral("読み込み用プロセスの返答の大きさ（%1 × %2）が画像と合いません")
+            .arg(failure.size.width()).arg(failure.size.height());
+    }
+    return QString();
 }
 
 } // namespace
@@ -117,70 +176,6 @@ QString loadWords(const QString &path, const picture::LoadedPicture &loaded)
         return withFile(path, QStringLiteral("%1（%2）").arg(reasonWords(loaded.reason), loaded.readerError));
     return withFile(path, reasonWords(loaded.reason));
 }
-
-namespace {
-
-QString helperEndWords(const DecodeFailure &failure)
-{
-    using Cause = DecodeFailure::Cause;
-    if (failure.cause == Cause::HelperLost)
-        return QStringLiteral("読み込み用プロセスが見つからなくなりました");
-    if (failure.cause == Cause::HelperFailed)
-        return QStringLiteral("読み込み用プロセスが失敗しました（終了コード %1）").arg(failure.number);
-    switch (failure.number) {
-    case SIGSYS:
-        return QStringLiteral("読み込み用プロセスが禁じられたシステムコールを試みたため止めました");
-    case SIGXCPU:
-        return QStringLiteral("読み込み用プロセスが CPU 時間の上限に達しました");
-    case SIGKILL:
-        return QStringLiteral("読み込み用プロセスが強制終了されました");
-    default:
-        return QStringLiteral("読み込み用プロセスが異常終了しました（シグナル %1）").arg(failure.number);
-    }
-}
-
-QString withoutReport(const DecodeFailure &failure)
-{
-    using Cause = DecodeFailure::Cause;
-    switch (failure.cause) {
-    case Cause::None:
-        return QString();
-    case Cause::NoFile:
-        return NoFile;
-    case Cause::NotAFile:
-        return NotAFile;
-    case Cause::CannotOpen:
-    case Cause::NoSocket:
-        return systemWords(int(failure.number));
-    case Cause::HelperNotStarted:
-        return QStringLiteral("読み込み用プロセス %1 を起動できません: %2").arg(failure.program, systemWords(int(failure.number)));
-    case Cause::RequestNotSent:
-        return QStringLiteral("読み込み用プロセスに画像を渡せませんでした");
-    case Cause::Cancelled:
-        return QStringLiteral("読み込みを中止しました");
-    case Cause::OutOfTime:
-        return QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(failure.number) / 1000.0);
-    case Cause::ReplyTooLong:
-        return QStringLiteral("読み込み用プロセスの返答が長すぎます");
-    case Cause::HelperLost:
-    case Cause::HelperSignalled:
-    case Cause::HelperFailed:
-        return helperEndWords(failure);
-    case Cause::MalformedReply:
-        return replyFaultWords(failure.fault);
-    case Cause::Refused:
-        return reasonWords(failure.reason);
-    case Cause::KindDisagrees:
-        return QStringLiteral("読み込み用プロセスの返答の形式（%1）がファイルと合いません")
-            .arg(decodeprotocol::kindName(failure.kind));
-    case Cause::SizeDisagrees:
-        return QStringLiteral("読み込み用プロセスの返答の大きさ（%1 × %2）が画像と合いません")
-            .arg(failure.size.width()).arg(failure.size.height());
-    }
-    return QString();
-}
-
-} // namespace
 
 QString failureWords(const DecodeFailure &failure)
 {
