@@ -25,6 +25,7 @@
 #include "loadnow.h"
 #include "procstatus.h"
 
+#include "decoder/words.h"
 #include "platform/terminaltext.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@
 namespace {
 
 // Answers the open dialog with one file after 'thinking', and notes when it answered.
-class TimedChooser : public platform::FileChooser
+class TimedChooser : public widgets::FileChooser
 {
 public:
     TimedChooser(QString answer, std::chrono::milliseconds thinking, QElapsedTimer &clock)
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
         form.StartUp();
         const auto thinking = std::chrono::milliseconds(mode == "--chosen" ? 500 : 0);
         auto *chooser = new TimedChooser(path, thinking, timer);
-        form.commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+        form.setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
         before = procStatusKilobytes("VmHWM");
         timer.start();
         // From the choice on: the longest the window could not answer the player.
@@ -159,11 +160,11 @@ int main(int argc, char **argv)
         std::printf("\n");
     } else if (mode == "--preview") {
         auto *source = new HelperPreview(QStringLiteral(LUMINATA_BUILD_DIR "/luminata-decode"));
-        platform::FilePreview preview(source);
+        widgets::FilePreview preview(source);
         preview.show();
         QEventLoop loop;
         // Connected after the preview's own connection, so it runs once the preview has shown the answer.
-        QObject::connect(source, &platform::PreviewSource::ready, &loop, [&] {
+        QObject::connect(source, &widgets::PreviewSource::ready, &loop, [&] {
             if (preview.showsPicture())
                 loop.quit();
         });
@@ -207,7 +208,7 @@ int main(int argc, char **argv)
         const decoder::DecodeResult decoded = decodeNow(process, path, BoardSize * scale);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (!decoded.ok() || process.lastExitStatus() != 0) {
-            std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoded.error).constData());
+            std::fprintf(stderr, "loadbench: %s\n", platform::terminalText(decoder::failureWordsWithFile(decoded.failure)).constData());
             return 1;
         }
         std::printf("%.3f %ld %ld\n", ms, procStatusKilobytes("VmHWM") - before, helperPeakKilobytes());

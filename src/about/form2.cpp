@@ -120,7 +120,7 @@ void Form2::Command1_Click()
 
 Form2 *showVersionWindow(QWidget *owner)
 {
-    // What exec() did, without an event loop nested in the caller's.
+    // Modal to the whole program; the caller goes on, and no event loop is nested in its own.
     auto *window = new Form2(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);

@@ -1,15 +1,13 @@
 #include "helpcommand.h"
 
-#include "platform/commondialog.h"
+#include "widgets/helpviewer.h"
 #include "platform/programfolder.h"
 
 namespace about {
 
-void HelpCommand(platform::CommonDialog &dlg, const QString &programFolder)
+void HelpCommand(widgets::HelpViewer &viewer, const QString &programFolder)
 {
-    dlg.HelpCommand = platform::HelpViewer::ContentsCommand;
-    dlg.HelpFile = platform::joinPlain(programFolder, HelpFileName);
-    dlg.ShowHelp();
+    viewer.show(platform::joinPlain(programFolder, HelpFileName));
 }
 
 } // namespace about

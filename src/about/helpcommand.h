@@ -2,16 +2,16 @@
 
 #include <QString>
 
-namespace platform {
-class CommonDialog;
+namespace widgets {
+class HelpViewer;
 }
 
 namespace about {
 
 inline const QString HelpFileName = QStringLiteral("kelmo.hlp");
 
-// Asks the help viewer for the contents of the help file in the program's folder. The file is
-// not looked for: a missing one is the viewer's affair.
-void HelpCommand(platform::CommonDialog &dlg, const QString &programFolder);
+// Asks 'viewer' for the contents of the help file in the program's folder. The file is not
+// looked for: a missing one is the viewer's affair.
+void HelpCommand(widgets::HelpViewer &viewer, const QString &programFolder);
 
 } // namespace about

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "picture/grid.h"
+
 #include <array>
 #include <cstdint>
 
 namespace board {
 
-inline constexpr int GridSide = 3;
-inline constexpr int PieceCount = 8;
+using picture::GridSide;
+inline constexpr int PieceCount = GridSide * GridSide - 1;
 inline constexpr std::int16_t SolvedHoleCol = 2;
 inline constexpr std::int16_t SolvedHoleRow = 2;
 

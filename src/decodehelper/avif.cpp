@@ -4,7 +4,7 @@
 #include "shrink.h"
 #include "threads.h"
 
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <avif/avif.h>
 
@@ -89,7 +89,7 @@ std::optional<Decoded> decodePrimary(const QByteArray &bytes, QSize displayed, Q
     if (!grey && image->yuvFormat != AVIF_PIXEL_FORMAT_YUV444 && image->yuvFormat != AVIF_PIXEL_FORMAT_YUV422
         && image->yuvFormat != AVIF_PIXEL_FORMAT_YUV420)
         return declined;
-    const QSize target = platform::PictureLoader::broughtDownSize(displayed, needed);
+    const QSize target = picture::broughtDownSize(displayed, needed);
     const QImage shrunk = shrink::fromYCbCr(plane(AVIF_CHAN_Y, stored.width(), stored.height()),
                                             grey ? shrink::Plane() : plane(AVIF_CHAN_U, chromaWidth, chromaHeight),
                                             grey ? shrink::Plane() : plane(AVIF_CHAN_V, chromaWidth, chromaHeight),
@@ -101,9 +101,9 @@ std::optional<Decoded> decodePrimary(const QByteArray &bytes, QSize displayed, Q
 
 } // namespace
 
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
 {
-    return heif::decode(bytes, needed, room, decodePrimary);
+    return heif::decodeWithPrimary(bytes, needed, room, decodePrimary);
 }
 
 } // namespace decodehelper::avif

@@ -43,13 +43,13 @@ Decoded decodeAs(const Format &format, int fd, QSize needed, std::uint64_t room)
     if (format.decode) {
         struct stat info{};
         if (fstat(fd, &info) != 0 || info.st_size > LargestWholeFile)
-            return Decoded::refused(Status::TooLarge);
+            return Decoded::refused(Reason::TooLarge);
         if (std::optional<Decoded> decoded = format.decode(readAt(fd, 0, info.st_size), needed, room))
             return *decoded;
     }
     if (format.qtFormat)
         return qtreaders::decode(fd, format.qtFormat, needed, room);
-    return Decoded::refused(Status::NotAPicture);
+    return Decoded::refused(Reason::NotAPicture);
 }
 
 } // namespace
@@ -59,13 +59,13 @@ Decoded decodePicture(int fd, QSize needed, std::uint64_t room)
     try {
         const Format *format = formatOf(readAt(fd, 0, HeadSize));
         if (!format)
-            return Decoded::refused(Status::Unsupported);
+            return Decoded::refused(Reason::Unsupported);
         Decoded decoded = decodeAs(*format, fd, needed, room);
         if (decoded.ok())
             decoded.kind = format->kind;
         return decoded;
     } catch (const std::bad_alloc &) {
-        return Decoded::refused(Status::NoRoom);
+        return Decoded::refused(Reason::NoRoom);
     }
 }
 

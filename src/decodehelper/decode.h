@@ -11,7 +11,7 @@
 // screen needs within the memory it was given.
 namespace decodehelper {
 
-// Decodes the regular file open on 'fd' into at most PictureLoader::largestResult(needed),
+// Decodes the regular file open on 'fd' into at most picture::largestResult(needed),
 // with at most 'room' bytes of memory for it. Reads from 'fd' without moving its offset.
 Decoded decodePicture(int fd, QSize needed, std::uint64_t room);
 

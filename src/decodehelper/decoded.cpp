@@ -1,28 +1,24 @@
 #include "decoded.h"
 
-#include "platform/pictureloader.h"
+#include "decodeprotocol/checks.h"
+#include "picture/sizes.h"
 
 #include <cmath>
 
 namespace decodehelper {
 
-Status sizeCheck(qint64 width, qint64 height, std::uint64_t room)
+Reason sizeCheck(qint64 width, qint64 height, std::uint64_t room)
 {
-    switch (platform::PictureLoader::sizeProblem(width, height)) {
-    case platform::LoadedPicture::Problem::TooSmall:
-        return Status::TooSmall;
-    case platform::LoadedPicture::Problem::TooLarge:
-        return Status::TooLarge;
-    default:
-        break;
-    }
-    return bytesToDecode(width, height) > room ? Status::NoRoom : Status::Picture;
+    if (const Reason reason = picture::sizeReason(width, height); reason != Reason::Picture)
+        return reason;
+    return bytesToDecode(width, height) > room ? Reason::NoRoom : Reason::Picture;
 }
 
 bool sameAspect(qint64 width, qint64 height, qint64 otherWidth, qint64 otherHeight)
 {
+    const double tolerance = decodeprotocol::ThumbnailAspectPercent / 100.0;
     return width > 0 && height > 0 && otherWidth > 0 && otherHeight > 0
-           && std::abs(double(width * otherHeight) / double(otherWidth * height) - 1.0) <= 0.01;
+           && std::abs(double(width * otherHeight) / double(otherWidth * height) - 1.0) <= tolerance;
 }
 
 } // namespace decodehelper

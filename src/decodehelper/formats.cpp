@@ -25,20 +25,6 @@ bool heifSignature(const QByteArray &head)
     return signature<kind>(head) && heif::isStillPicture(head);
 }
 
-// The libraries that answer for every file of their format: none leaves one to Qt.
-std::optional<Decoded> wholeHeic(const QByteArray &whole, QSize needed, std::uint64_t room)
-{
-    return heif::decode(whole, needed, room);
-}
-std::optional<Decoded> wholeAvif(const QByteArray &whole, QSize needed, std::uint64_t room)
-{
-    return avif::decode(whole, needed, room);
-}
-std::optional<Decoded> wholeJpegXl(const QByteArray &whole, QSize needed, std::uint64_t room)
-{
-    return jpegxl::decode(whole, needed, room);
-}
-
 const Format formats[] = {
     {Kind::Bmp, signature<Kind::Bmp>, "bmp", nullptr},
     {Kind::Jpeg, signature<Kind::Jpeg>, "jpeg", nullptr},
@@ -47,9 +33,9 @@ const Format formats[] = {
     {Kind::Tiff, signature<Kind::Tiff>, "tiff", nullptr},
     // Qt's plugin for animations, whose first frame is the picture.
     {Kind::WebP, signature<Kind::WebP>, "webp", webp::decode},
-    {Kind::Heic, heifSignature<Kind::Heic>, nullptr, wholeHeic},
-    {Kind::Avif, heifSignature<Kind::Avif>, nullptr, wholeAvif},
-    {Kind::JpegXl, signature<Kind::JpegXl>, nullptr, wholeJpegXl},
+    {Kind::Heic, heifSignature<Kind::Heic>, nullptr, heif::decode},
+    {Kind::Avif, heifSignature<Kind::Avif>, nullptr, avif::decode},
+    {Kind::JpegXl, signature<Kind::JpegXl>, nullptr, jpegxl::decode},
 };
 
 } // namespace

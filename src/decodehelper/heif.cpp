@@ -3,7 +3,7 @@
 #include "shrink.h"
 #include "threads.h"
 
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <libheif/heif.h>
 
@@ -149,9 +149,9 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
 {
     const QSize size = decodedSize(image);
     // The coded stream may hold another size than the header promised: check what came out.
-    if (const Status checked = sizeCheck(size.width(), size.height(), room); checked != Status::Picture)
+    if (const Reason checked = sizeCheck(size.width(), size.height(), room); checked != Reason::Picture)
         return Decoded::refused(checked);
-    const QSize target = platform::PictureLoader::broughtDownSize(size, needed);
+    const QSize target = picture::broughtDownSize(size, needed);
     if (isPlanar(image)) {
         QImage shown = shrinkPlanes(handle, image, target);
         if (!shown.isNull())
@@ -161,7 +161,7 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
         heif_error error{};
         const HeifImage rgb = decodeToRgb(handle, &error);
         if (!rgb)
-            return Decoded::refused(Status::NotAPicture);
+            return Decoded::refused(Reason::NotAPicture);
         return toPicture(handle, rgb.get(), needed, room);
     }
     int stride = 0;
@@ -169,14 +169,14 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
     const bool alpha = heif_image_get_chroma_format(image) == heif_chroma_interleaved_RGBA;
     const int channels = alpha ? 4 : 3;
     if (!pixels || stride < size.width() * channels || heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8)
-        return Decoded::refused(Status::NotAPicture);
+        return Decoded::refused(Reason::NotAPicture);
     const QImage shown = shrink::fromInterleaved(pixels, size.width(), size.height(), stride, channels, target);
     return Decoded::shown(shown, size);
 }
 
 // The thumbnail to show instead of the primary image: the smallest that is a scaled copy of it
-// (the same proportions, within 1 %) and covers 'needed' both ways. Turned, cropped or
-// letterboxed thumbnails differ in proportions; none qualifies then.
+// (the same proportions, within ThumbnailAspectPercent) and covers 'needed' both ways. Turned,
+// cropped or letterboxed thumbnails differ in proportions; none qualifies then.
 HeifHandle coveringThumbnail(const heif_image_handle *primary, QSize needed)
 {
     HeifHandle best(nullptr, heif_image_handle_release);
@@ -233,25 +233,30 @@ void prepare()
     heif_init(nullptr);
 }
 
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary)
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room)
+{
+    return decodeWithPrimary(bytes, needed, room, nullptr);
+}
+
+Decoded decodeWithPrimary(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary)
 {
     const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
     if (!context)
-        return Decoded::refused(Status::NotAPicture);
+        return Decoded::refused(Reason::NotAPicture);
     // The tiles of a large photo decode side by side.
     heif_context_set_max_decoding_threads(context.get(), decodingThreads() > 1 ? decodingThreads() : 0);
     heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes.constData(),
                                                                    size_t(bytes.size()), nullptr);
     if (error.code != heif_error_Ok)
-        return Decoded::refused(Status::NotAPicture);
+        return Decoded::refused(Reason::NotAPicture);
     heif_image_handle *rawHandle = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     const HeifHandle handle(rawHandle, heif_image_handle_release);
     if (error.code != heif_error_Ok)
-        return Decoded::refused(Status::NotAPicture);
+        return Decoded::refused(Reason::NotAPicture);
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
-    if (const Status size = sizeCheck(width, height, room); size != Status::Picture)
+    if (const Reason size = sizeCheck(width, height, room); size != Reason::Picture)
         return Decoded::refused(size);
 
     // A covering thumbnail is the same picture at a fraction of the work. It must come out of
@@ -277,7 +282,7 @@ Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room, Primar
     }
     const HeifImage image = decodeNative(handle.get(), &error);
     if (!image)
-        return Decoded::refused(Status::NotAPicture);
+        return Decoded::refused(Reason::NotAPicture);
     Decoded shown = toPicture(handle.get(), image.get(), needed, room);
     if (shown.ok())
         shown.fullSize = QSize(int(width), int(height));

@@ -25,9 +25,11 @@ bool isStillPicture(const QByteArray &head);
 using PrimaryDecoder = std::optional<Decoded> (*)(const QByteArray &bytes, QSize displayed, QSize needed);
 
 // Decodes the whole file 'bytes' on the calling thread and libheif's threads: the primary
-// image the right way up, 8 bits a channel, brought down to 'needed' as PictureLoader does; a
-// covering thumbnail in its place where there is one. A picture that would take more than
-// 'room' bytes to decode is refused from its header.
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary = nullptr);
+// image the right way up, 8 bits a channel, brought down to 'needed' as picture/sizes.h says;
+// a covering thumbnail in its place where there is one. A picture that would take more than
+// 'room' bytes to decode is refused from its header. Never nullopt: no HEIF file is left to Qt.
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
+// The same, with 'primary' tried for the primary image before libheif's own decoder.
+Decoded decodeWithPrimary(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary);
 
 } // namespace decodehelper::heif

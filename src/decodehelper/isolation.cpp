@@ -1,9 +1,11 @@
 #include "isolation.h"
 
 #include "lockdownerror.h"
+#include "resourcelimit.h"
 #include "procfiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <string>
 

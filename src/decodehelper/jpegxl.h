@@ -6,11 +6,13 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 
 // JPEG XL through libjxl, its groups decoded side by side on the helper's threads.
 namespace decodehelper::jpegxl {
 
-// The whole file 'bytes': the first frame the right way up, brought down to 'needed'.
-Decoded decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
+// The whole file 'bytes': the first frame the right way up, brought down to 'needed'. Never
+// nullopt: no JPEG XL file is left to Qt.
+std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
 
 } // namespace decodehelper::jpegxl

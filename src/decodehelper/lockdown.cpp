@@ -1,6 +1,7 @@
 #include "lockdown.h"
 
 #include "lockdownerror.h"
+#include "resourcelimit.h"
 #include "memoryroom.h"
 #include "seccompfilter.h"
 #include "stattrap.h"

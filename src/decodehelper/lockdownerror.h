@@ -1,10 +1,7 @@
 #pragma once
 
-#include <cerrno>
 #include <stdexcept>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace decodehelper {
 
@@ -24,14 +21,6 @@ private:
 [[noreturn]] inline void fail(const std::string &step, int error)
 {
     throw LockDownError(step + "（エラー番号 " + std::to_string(error) + "）");
-}
-
-// Soft and hard limit at once, or LockDownError.
-inline void limit(int resource, rlim_t soft, rlim_t hard, const char *name)
-{
-    const rlimit value{soft, hard};
-    if (setrlimit(resource, &value) != 0)
-        fail(std::string(name) + "を制限できません", errno);
 }
 
 } // namespace decodehelper

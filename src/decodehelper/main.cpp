@@ -70,8 +70,8 @@ bool writeAll(const QByteArray &bytes)
 [[noreturn]] void refuse(const LockDownError &error)
 {
     say(error.what());
-    reply(decodeprotocol::encodeRefusal(error.noSeccomp() ? decodeprotocol::Status::NoSeccomp
-                                                           : decodeprotocol::Status::LockDownFailed));
+    reply(decodeprotocol::encodeRefusal(error.noSeccomp() ? decodeprotocol::Reason::NoSeccomp
+                                                           : decodeprotocol::Reason::LockDownFailed));
 }
 
 pid_t gameNamed(int argc, char **argv)
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     case decodeprotocol::Received::Closed:
         return 0; // the game no longer needs this helper
     case decodeprotocol::Received::Broken:
-        writeAll(decodeprotocol::encodeRefusal(decodeprotocol::Status::BadRequest));
+        writeAll(decodeprotocol::encodeRefusal(decodeprotocol::Reason::BadRequest));
         return 0;
     case decodeprotocol::Received::Request:
         break;

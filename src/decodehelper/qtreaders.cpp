@@ -1,6 +1,6 @@
 #include "qtreaders.h"
 
-#include "platform/pictureloader.h"
+#include "picture/pictureloader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,29 +12,11 @@ namespace decodehelper::qtreaders {
 
 namespace {
 
-using platform::LoadedPicture;
+using picture::LoadedPicture;
 
 // Qt's own allocation limit never goes above what a 200-megapixel picture at 16 bits a
 // channel takes.
 constexpr std::uint64_t LargestQtAllocation = 1600ULL << 20;
-
-Status reasonFor(LoadedPicture::Problem problem)
-{
-    switch (problem) {
-    case LoadedPicture::Problem::TooSmall:
-        return Status::TooSmall;
-    case LoadedPicture::Problem::TooLarge:
-        return Status::TooLarge;
-    case LoadedPicture::Problem::Unsupported:
-        return Status::Unsupported;
-    case LoadedPicture::Problem::NoRoom:
-        return Status::NoRoom;
-    case LoadedPicture::Problem::None:
-    case LoadedPicture::Problem::NotAPicture:
-        break;
-    }
-    return Status::NotAPicture;
-}
 
 } // namespace
 
@@ -54,15 +36,15 @@ Decoded decode(int fd, const char *format, QSize needed, std::uint64_t room)
     QImageReader::setAllocationLimit(int(std::min(room / 2, LargestQtAllocation) >> 20));
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !file.seek(0))
-        return Decoded::refused(Status::NotAPicture);
-    const LoadedPicture loaded = platform::PictureLoader::load(&file, needed, format);
+        return Decoded::refused(Reason::NotAPicture);
+    const LoadedPicture loaded = picture::PictureLoader::load(&file, needed, format);
     if (loaded.ok())
         return Decoded::shown(loaded.picture, loaded.fullSize);
     // Qt refuses what is over its allocation limit like any broken file; say why instead.
-    if (loaded.problem == LoadedPicture::Problem::NotAPicture && loaded.fullSize.isValid()
+    if (loaded.reason == Reason::NotAPicture && loaded.fullSize.isValid()
         && bytesToDecode(loaded.fullSize.width(), loaded.fullSize.height()) > room)
-        return Decoded::refused(Status::NoRoom);
-    return Decoded::refused(reasonFor(loaded.problem));
+        return Decoded::refused(Reason::NoRoom);
+    return Decoded::refused(loaded.reason);
 }
 
 } // namespace decodehelper::qtreaders

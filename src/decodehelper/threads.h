@@ -1,6 +1,7 @@
 #pragma once
 
-// The threads a decode may use, all started before the lock-down.
+// The threads a decode may use. Qt's pool is started before the lock-down; the decoding
+// libraries and the shrinking start their own under it, within its thread limit.
 namespace decodehelper {
 
 // Threads one picture's decode may use beside the calling one: the machine's cores, at most 4,

@@ -12,7 +12,7 @@
 // exists in memory. Qt's WebP plugin can only decode at full size.
 namespace decodehelper::webp {
 
-// The still picture in 'bytes' at the size PictureLoader::bringDown() would give it; an
+// The still picture in 'bytes' at the size picture::bringDown() would give it; an
 // animation is left to Qt's reader (nullopt).
 std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
 

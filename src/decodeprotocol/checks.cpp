@@ -38,12 +38,13 @@ bool proportionsAgree(QSize shown, QSize full, QSize largest)
     if (shown.isEmpty() || full.isEmpty() || shown.width() > full.width() || shown.height() > full.height())
         return false;
     // shown = full × s, each side rounded: off by at most one pixel each way; a photo's own
-    // thumbnail may stand in, whose encoder rounds its sides to even numbers and which the
-    // helper takes within 1 % of the picture's proportions. Cross-multiplied, 'across' is the
-    // width's scale and 'down' the height's, both times full's area.
+    // thumbnail may stand in, which the helper takes within ThumbnailAspectPercent of the
+    // picture's proportions. Cross-multiplied, 'across' is the width's scale and 'down' the
+    // height's, both times full's area.
     const qint64 across = qint64(shown.width()) * full.height();
     const qint64 down = qint64(shown.height()) * full.width();
-    if (std::abs(across - down) <= qint64(full.width()) + full.height() + std::max(across, down) / 100)
+    const qint64 thumbnailSlack = std::max(across, down) * ThumbnailAspectPercent / 100;
+    if (std::abs(across - down) <= qint64(full.width()) + full.height() + thumbnailSlack)
         return true;
     return (shown.width() == largest.width() && across < down) || (shown.height() == largest.height() && down < across);
 }

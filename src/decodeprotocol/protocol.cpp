@@ -1,6 +1,6 @@
 #include "protocol.h"
 
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <QtEndian>
 
@@ -23,10 +23,10 @@ std::uint32_t get(const QByteArray &in, int offset)
     return qFromLittleEndian<std::uint32_t>(in.constData() + offset);
 }
 
-Reply broken(const QString &why)
+Reply broken(ReplyFault::What what, std::array<qint64, 4> numbers = {})
 {
     Reply reply;
-    reply.fault = QStringLiteral("読み込み用プロセスの返答が正しくありません（%1）").arg(why);
+    reply.fault = {what, numbers};
     return reply;
 }
 
@@ -53,12 +53,12 @@ QSize parseRequest(const QByteArray &bytes)
     return QSize(int(width), int(height));
 }
 
-QByteArray encodeRefusal(Status reason)
+QByteArray encodeRefusal(Reason reason)
 {
     QByteArray out(ReplyMagic, sizeof ReplyMagic);
     put(out, ProtocolVersion);
-    const bool known = reason != Status::Picture && std::uint32_t(reason) < std::uint32_t(Status::Count);
-    put(out, std::uint32_t(known ? reason : Status::NotAPicture));
+    const bool known = reason != Reason::Picture && std::uint32_t(reason) < std::uint32_t(Reason::Count);
+    put(out, std::uint32_t(known ? reason : Reason::NotAPicture));
     for (int field = 0; field < 8; ++field)
         put(out, 0);
     return out;
@@ -67,13 +67,13 @@ QByteArray encodeRefusal(Status reason)
 QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind)
 {
     if (picture.isNull())
-        return encodeRefusal(Status::NotAPicture);
+        return encodeRefusal(Reason::NotAPicture);
     QByteArray out(ReplyMagic, sizeof ReplyMagic);
     put(out, ProtocolVersion);
     const bool opaque = !picture.hasAlphaChannel();
     const QImage pixels = picture.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
-    put(out, std::uint32_t(Status::Picture));
+    put(out, std::uint32_t(Reason::Picture));
     put(out, std::uint32_t(pixels.width()));
     put(out, std::uint32_t(pixels.height()));
     put(out, std::uint32_t(rowBytes));
@@ -104,11 +104,11 @@ qsizetype longestReply(QSize largest)
 Reply parseReply(const QByteArray &bytes, QSize largest)
 {
     if (bytes.size() < ReplyHeaderSize)
-        return broken(QStringLiteral("%1 バイトしかなく、見出しに足りません").arg(bytes.size()));
+        return broken(ReplyFault::What::ShortHeader, {bytes.size()});
     if (std::memcmp(bytes.constData(), ReplyMagic, 4) != 0)
-        return broken(QStringLiteral("識別子が違います"));
+        return broken(ReplyFault::What::WrongMagic);
     if (get(bytes, 4) != ProtocolVersion)
-        return broken(QStringLiteral("版 %1 は知りません").arg(get(bytes, 4)));
+        return broken(ReplyFault::What::UnknownVersion, {get(bytes, 4)});
     const std::uint32_t status = get(bytes, 8);
     const std::uint32_t width = get(bytes, 12);
     const std::uint32_t height = get(bytes, 16);
@@ -119,46 +119,44 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
     const std::uint32_t fullHeight = get(bytes, 36);
     const std::uint32_t kind = get(bytes, 40);
 
-    if (status != std::uint32_t(Status::Picture)) {
-        if (status >= std::uint32_t(Status::Count))
-            return broken(QStringLiteral("状態 %1 は知りません").arg(status));
+    if (status != std::uint32_t(Reason::Picture)) {
+        if (status >= std::uint32_t(Reason::Count))
+            return broken(ReplyFault::What::UnknownStatus, {status});
         if (width || height || stride || format || payload || fullWidth || fullHeight || kind
             || bytes.size() != ReplyHeaderSize)
-            return broken(QStringLiteral("断りの返答にデータが付いています"));
+            return broken(ReplyFault::What::RefusalWithData);
         Reply refusal;
-        refusal.status = Status(status);
+        refusal.reason = Reason(status);
         return refusal;
     }
     // Bounds first, so that no product below can overflow: every factor is at most 2^16.
-    if (width < std::uint32_t(platform::PictureLoader::MinimumSide)
-        || height < std::uint32_t(platform::PictureLoader::MinimumSide)
+    if (width < std::uint32_t(picture::MinimumSide)
+        || height < std::uint32_t(picture::MinimumSide)
         || width > std::uint32_t(largest.width()) || height > std::uint32_t(largest.height()))
-        return broken(QStringLiteral("大きさ %1 × %2 が 3 × 3 から %3 × %4 の範囲にありません")
-                          .arg(width).arg(height).arg(largest.width()).arg(largest.height()));
+        return broken(ReplyFault::What::SizeOutOfRange, {width, height, largest.width(), largest.height()});
     // The file's own size: no smaller than 3 x 3, no larger than the game accepts.
-    if (fullWidth < std::uint32_t(platform::PictureLoader::MinimumSide)
-        || fullHeight < std::uint32_t(platform::PictureLoader::MinimumSide) || fullWidth > (1U << 30)
+    if (fullWidth < std::uint32_t(picture::MinimumSide)
+        || fullHeight < std::uint32_t(picture::MinimumSide) || fullWidth > (1U << 30)
         || fullHeight > (1U << 30)
-        || platform::PictureLoader::sizeProblem(fullWidth, fullHeight) != platform::LoadedPicture::Problem::None)
-        return broken(QStringLiteral("元の大きさ %1 × %2 はありえません").arg(fullWidth).arg(fullHeight));
+        || picture::sizeReason(fullWidth, fullHeight) != Reason::Picture)
+        return broken(ReplyFault::What::ImpossibleFullSize, {fullWidth, fullHeight});
     if (kind >= std::uint32_t(Kind::Count))
-        return broken(QStringLiteral("形式 %1 は知りません").arg(kind));
+        return broken(ReplyFault::What::UnknownKind, {kind});
     if (stride != width * 4)
-        return broken(QStringLiteral("幅 %2 に対して行の長さが %1 バイトです").arg(stride).arg(width));
+        return broken(ReplyFault::What::StrideMismatch, {stride, width});
     if (format != std::uint32_t(PixelFormat::Opaque) && format != std::uint32_t(PixelFormat::Transparent))
-        return broken(QStringLiteral("画素形式 %1 は知りません").arg(format));
+        return broken(ReplyFault::What::UnknownPixelFormat, {format});
     const qsizetype expected = qsizetype(stride) * height;
     if (payload != expected)
-        return broken(QStringLiteral("%3 バイト × %2 行に対してデータが %1 バイトです").arg(payload).arg(height).arg(stride));
+        return broken(ReplyFault::What::PayloadMismatch, {payload, height, stride});
     if (bytes.size() - ReplyHeaderSize != expected)
-        return broken(QStringLiteral("画素データが %2 バイトのはずが %1 バイト届きました")
-                          .arg(bytes.size() - ReplyHeaderSize).arg(expected));
+        return broken(ReplyFault::What::PixelDataMismatch, {bytes.size() - ReplyHeaderSize, expected});
 
     const bool opaque = format == std::uint32_t(PixelFormat::Opaque);
     QImage picture(int(width), int(height), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     if (picture.isNull()) {
         Reply noRoom;
-        noRoom.status = Status::NoRoom;
+        noRoom.reason = Reason::NoRoom;
         return noRoom;
     }
     const char *source = bytes.constData() + ReplyHeaderSize;
@@ -169,12 +167,12 @@ Reply parseReply(const QByteArray &bytes, QSize largest)
             // An opaque picture whose alpha byte is not 0xff would draw differently on
             // different paths; refuse it rather than guess.
             if (opaque && qAlpha(pixel) != 0xff)
-                return broken(QStringLiteral("不透明のはずの画像に透けた画素があります"));
+                return broken(ReplyFault::What::SeeThroughPixel);
             line[x] = pixel;
         }
     }
     Reply result;
-    result.status = Status::Picture;
+    result.reason = Reason::Picture;
     result.picture = picture;
     result.fullSize = QSize(int(fullWidth), int(fullHeight));
     result.kind = Kind(kind);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "picture/reason.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 // What the game and its decoding helper say to each other. The game sends a request with the
@@ -31,19 +34,8 @@ enum class Kind : std::uint32_t { Unknown, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heic
 // The format's name as the player knows it ("JPEG XL"); empty for Unknown.
 QString kindName(Kind kind);
 
-// The helper's answer: a picture, or the one reason there is none.
-enum class Status : std::uint32_t {
-    Picture = 0,
-    NotAPicture = 1,
-    TooSmall = 2,
-    TooLarge = 3,
-    BadRequest = 4,
-    Unsupported = 5,    // a format the game does not offer
-    NoRoom = 6,         // more memory than the machine can spare
-    NoSeccomp = 7,      // the kernel has no system-call filter: nothing is decoded
-    LockDownFailed = 8, // the lock-down could not be completed: nothing is decoded
-    Count
-};
+// The reply's status is the picture's reason (picture/reason.h), by its numbers.
+using picture::Reason;
 
 enum class PixelFormat : std::uint32_t {
     Opaque = 1,      // 0xffRRGGBB per pixel (QImage::Format_RGB32)
@@ -56,20 +48,47 @@ QSize parseRequest(const QByteArray &bytes);
 
 // The helper's answer for a decoded picture: 'picture' as it is sent, the file's own size and format.
 QByteArray encodeReply(const QImage &picture, QSize fullSize, Kind kind);
-// The helper's answer when there is no picture; Status::Picture is taken as NotAPicture.
-QByteArray encodeRefusal(Status reason);
+// The helper's answer when there is no picture; Reason::Picture is taken as NotAPicture.
+QByteArray encodeRefusal(Reason reason);
+
+// What makes a reply unbelievable: the first thing found wrong, and the numbers that show it,
+// in the order given beside each.
+struct ReplyFault
+{
+    enum class What {
+        None,
+        ShortHeader,        // bytes that came
+        WrongMagic,
+        UnknownVersion,     // the version
+        UnknownStatus,      // the status
+        RefusalWithData,
+        SizeOutOfRange,     // width, height, and the largest width and height asked for
+        ImpossibleFullSize, // the file's own width and height
+        UnknownKind,        // the format
+        StrideMismatch,     // row bytes, width
+        UnknownPixelFormat, // the pixel format
+        PayloadMismatch,    // payload bytes, height, row bytes
+        PixelDataMismatch,  // pixel bytes that came, pixel bytes announced
+        SeeThroughPixel,    // in a picture said to be opaque
+    };
+
+    What what = What::None;
+    std::array<qint64, 4> numbers{};
+
+    bool operator==(const ReplyFault &) const = default;
+};
 
 // A reply as the game reads it.
 struct Reply
 {
-    Status status = Status::NotAPicture; // Picture: 'picture' holds it
+    Reason reason = Reason::NotAPicture; // Picture: 'picture' holds it
     QImage picture;
     QSize fullSize;
     Kind kind = Kind::Unknown;
-    // Empty for a well-formed reply; otherwise what is wrong with it, and nothing else counts.
-    QString fault;
+    // None for a well-formed reply; otherwise nothing else counts.
+    ReplyFault fault;
 
-    bool wellFormed() const { return fault.isEmpty(); }
+    bool wellFormed() const { return fault.what == ReplyFault::What::None; }
 };
 
 // Checks every field of a reply before a picture is made from it. 'largest' bounds the picture

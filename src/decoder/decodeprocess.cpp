@@ -1,11 +1,11 @@
 #include "decodeprocess.h"
 
+#include "drain.h"
 #include "helperprocess.h"
-#include "reasons.h"
 
 #include "decodeprotocol/checks.h"
 #include "decodeprotocol/transport.h"
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -17,34 +17,50 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace decoder {
 
 namespace {
 
+using Cause = DecodeFailure::Cause;
+
+DecodeFailure because(Cause cause, qint64 number = 0)
+{
+    DecodeFailure failure;
+    failure.cause = cause;
+    failure.number = number;
+    return failure;
+}
+
 // The picture opened for reading by the game itself, so that the helper never sees a path.
-int openPicture(const QString &path, QString *why)
+int openPicture(const QString &path, DecodeFailure *why)
 {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO someone named must not hang the game.
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        *why = errno == ENOENT ? QStringLiteral("ファイルがありません") : systemWords(errno);
+        *why = errno == ENOENT ? because(Cause::NoFile) : because(Cause::CannotOpen, errno);
         return -1;
     }
     struct stat info{};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        *why = QStringLiteral("ファイルではありません");
+        *why = because(Cause::NotAFile);
         return -1;
     }
     return fd;
 }
 
-DecodeResult failure(const QString &reason)
+// How the helper ended, when that was not as it should.
+DecodeFailure helperEnd(int waitStatus)
 {
-    return {QImage(), QSize(), decodeprotocol::Kind::Unknown, reason};
+    if (waitStatus == -1)
+        return because(Cause::HelperLost);
+    if (WIFSIGNALED(waitStatus))
+        return because(Cause::HelperSignalled, WTERMSIG(waitStatus));
+    return because(Cause::HelperFailed, WEXITSTATUS(waitStatus));
 }
 
 } // namespace
@@ -97,24 +113,25 @@ void DecodeProcess::setProgram(const QString &program, const QStringList &argume
     arguments_ = arguments;
 }
 
-bool DecodeProcess::spawn(QString *why)
+bool DecodeProcess::spawn(DecodeFailure *why)
 {
     dropHelper();
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
-        *why = systemWords(errno);
+        *why = because(Cause::NoSocket, errno);
         return false;
     }
     // The game's process id first: the helper dies with the game and checks that it still lives.
     QStringList arguments{QString::number(getpid())};
     arguments += arguments_;
     auto helper = std::make_unique<HelperProcess>();
-    QString error;
+    int error = 0;
     const bool started = helper->start(program_, arguments, control[1], &error);
     close(control[1]);
     if (!started) {
         close(control[0]);
-        *why = QStringLiteral("読み込み用プロセス %1 を起動できません: %2").arg(program_, error);
+        *why = because(Cause::HelperNotStarted, error);
+        why->program = program_;
         return false;
     }
     connect(helper.get(), &HelperProcess::ended, this, &DecodeProcess::helperEnded);
@@ -125,17 +142,15 @@ bool DecodeProcess::spawn(QString *why)
 
 void DecodeProcess::prepare()
 {
-    QString ignored;
+    DecodeFailure ignored;
     if (!helper_ || !helper_->running())
         spawn(&ignored);
 }
 
-QString DecodeProcess::withReport(const QString &reason) const
+DecodeFailure DecodeProcess::withReport(DecodeFailure failure) const
 {
-    QString said = QString::fromUtf8(report_).simplified();
-    if (said.isEmpty())
-        return reason;
-    return QStringLiteral("%1（読み込み用プロセスの報告: %2）").arg(reason, said);
+    failure.report = QString::fromUtf8(report_).simplified();
+    return failure;
 }
 
 bool DecodeProcess::start(const QString &path, QSize needed)
@@ -145,12 +160,10 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     busy_ = true;
     endingDecided_ = false;
     path_ = path;
-    largest_ = platform::PictureLoader::largestResult(needed);
+    largest_ = picture::largestResult(needed);
     reply_.clear();
     report_.clear();
-    lastFailure_.clear();
-    lastReason_.clear();
-    QString why;
+    DecodeFailure why;
     const int picture = openPicture(path, &why);
     if (picture < 0) {
         fail(why);
@@ -162,14 +175,14 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     head_.resize(got > 0 ? got : 0);
     bool sent = (helper_ && helper_->running()) || spawn(&why);
     sent = sent && decodeprotocol::sendRequest(control_, needed, picture);
-    if (!sent && why.isEmpty()) {
+    if (!sent && why.cause == Cause::None) {
         // A helper that waited since the dialog opened may have gone meanwhile: one more, fresh.
         sent = spawn(&why) && decodeprotocol::sendRequest(control_, needed, picture);
     }
     close(picture);
     if (!sent) {
         dropHelper();
-        fail(why.isEmpty() ? QStringLiteral("読み込み用プロセスに画像を渡せませんでした") : why);
+        fail(why.cause == Cause::None ? because(Cause::RequestNotSent) : why);
         return true;
     }
     replyNotifier_ = new QSocketNotifier(helper_->output(), QSocketNotifier::Read);
@@ -180,23 +193,16 @@ bool DecodeProcess::start(const QString &path, QSize needed)
 
 void DecodeProcess::readReply()
 {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = read(helper_->output(), chunk, sizeof chunk);
-        if (got > 0) {
-            if (reply_.size() + got > decodeprotocol::longestReply(largest_)) {
-                endDecode(Wait::TooLong);
-                return;
-            }
-            reply_.append(chunk, got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-            endDecode(Wait::Replied);
-        return;
-    }
+    const Drained drained = drain(helper_->output(), [this](const char *data, qsizetype size) {
+        if (reply_.size() + size > decodeprotocol::longestReply(largest_))
+            return false;
+        reply_.append(data, size);
+        return true;
+    });
+    if (drained == Drained::Stopped)
+        endDecode(Wait::TooLong);
+    else if (drained == Drained::Closed)
+        endDecode(Wait::Replied);
 }
 
 void DecodeProcess::cancel()
@@ -234,20 +240,18 @@ void DecodeProcess::helperEnded()
     // Before a reply has been read to its end, the reply's end comes next and completes.
 }
 
-void DecodeProcess::fail(const QString &reason)
+void DecodeProcess::fail(const DecodeFailure &failure)
 {
     // Failures before the helper works answer from the event loop too.
-    QTimer::singleShot(0, this, [this, reason] { answer(failure(reason)); });
+    QTimer::singleShot(0, this, [this, failure] { answer({QImage(), QSize(), decodeprotocol::Kind::Unknown, failure}); });
 }
 
 void DecodeProcess::answer(DecodeResult result)
 {
     reply_.clear();
     busy_ = false;
-    lastReason_ = result.error;
     if (!result.ok())
-        result.error = QStringLiteral("%1: %2").arg(path_, result.error);
-    lastFailure_ = result.error;
+        result.failure.file = path_;
     emit finished(result);
 }
 
@@ -259,36 +263,44 @@ void DecodeProcess::complete()
     if (helper_ && !helper_->running())
         dropHelper(); // a helper answers once
     DecodeResult result;
+    const auto failed = [&result](DecodeFailure failure) { result.failure = std::move(failure); };
     switch (ending_) {
     case Wait::Cancelled:
-        result = failure(QStringLiteral("読み込みを中止しました"));
+        failed(because(Cause::Cancelled));
         break;
     case Wait::OutOfTime:
-        result = failure(QStringLiteral("%1 秒以内に読み込めませんでした").arg(double(budget_.count()) / 1000.0));
+        failed(because(Cause::OutOfTime, budget_.count()));
         break;
     case Wait::TooLong:
-        result = failure(QStringLiteral("読み込み用プロセスの返答が長すぎます"));
+        failed(because(Cause::ReplyTooLong));
         break;
     case Wait::Replied: {
         // A reply counts only from a helper that then ended as it should: one that crashed or
         // failed after writing it is not to be believed, whatever it wrote.
         if (lastStatus_ != 0) {
-            result = failure(withReport(helperEndWords(lastStatus_)));
+            failed(withReport(helperEnd(lastStatus_)));
             break;
         }
         const decodeprotocol::Reply reply = decodeprotocol::parseReply(reply_, largest_);
-        if (!reply.wellFormed())
-            result = failure(withReport(reply.fault));
-        else if (reply.status != decodeprotocol::Status::Picture)
-            result = failure(withReport(reasonWords(reply.status)));
-        else if (reply.kind != decodeprotocol::kindBySignature(head_))
-            result = failure(QStringLiteral("読み込み用プロセスの返答の形式（%1）がファイルと合いません")
-                                 .arg(decodeprotocol::kindName(reply.kind)));
-        else if (!decodeprotocol::proportionsAgree(reply.picture.size(), reply.fullSize, largest_))
-            result = failure(QStringLiteral("読み込み用プロセスの返答の大きさ（%1 × %2）が画像と合いません")
-                                 .arg(reply.fullSize.width()).arg(reply.fullSize.height()));
-        else
-            result = {reply.picture, reply.fullSize, reply.kind, QString()};
+        if (!reply.wellFormed()) {
+            DecodeFailure malformed = because(Cause::MalformedReply);
+            malformed.fault = reply.fault;
+            failed(withReport(malformed));
+        } else if (reply.reason != picture::Reason::Picture) {
+            DecodeFailure refused = because(Cause::Refused);
+            refused.reason = reply.reason;
+            failed(withReport(refused));
+        } else if (reply.kind != decodeprotocol::kindBySignature(head_)) {
+            DecodeFailure other = because(Cause::KindDisagrees);
+            other.kind = reply.kind;
+            failed(other);
+        } else if (!decodeprotocol::proportionsAgree(reply.picture.size(), reply.fullSize, largest_)) {
+            DecodeFailure other = because(Cause::SizeDisagrees);
+            other.size = reply.fullSize;
+            failed(other);
+        } else {
+            result = {reply.picture, reply.fullSize, reply.kind, DecodeFailure()};
+        }
         break;
     }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodefailure.h"
+
 #include "decodeprotocol/protocol.h"
 
 #include <QImage>
@@ -20,14 +22,13 @@ namespace decoder {
 
 class HelperProcess;
 
-// A decode's answer: the picture brought down to the size asked for, or the words that say
-// why there is none.
+// A decode's answer: the picture brought down to the size asked for, or why there is none.
 struct DecodeResult
 {
     QImage picture;
     QSize fullSize;                                            // the file's own, as it shows
     decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown; // the file's format
-    QString error;                                             // for the player; empty with a picture
+    DecodeFailure failure;                                     // Cause::None with a picture
 
     bool ok() const { return !picture.isNull(); }
 };
@@ -40,10 +41,9 @@ class DecodeProcess : public QObject
     Q_OBJECT
 
 public:
-    // Long enough for the largest picture the game accepts on a slower or busier machine: a
-    // 200-megapixel PNG at 16 bits a channel (1.6 GB) takes 6.5 s here on an idle machine and
-    // 10.3 s with the other core busy. Short enough that a file made to decode for minutes is
-    // given up while the player still waits; Escape gives up sooner.
+    // Long enough for the largest picture the game accepts (a 200-megapixel PNG at 16 bits a
+    // channel, 1.6 GB) on a slow or busy machine; short enough that a file made to decode for
+    // minutes is given up while the player still waits. Escape gives up sooner.
     static constexpr std::chrono::milliseconds DefaultBudget{20'000};
     // A helper that has replied is on its way out: this long to say how it ended.
     static constexpr std::chrono::milliseconds EndGrace{250};
@@ -60,7 +60,7 @@ public:
     void prepare();
 
     // Starts decoding the picture at 'path' in a helper into at most
-    // PictureLoader::largestResult(needed); finished() follows exactly once, from the event
+    // picture::largestResult(needed); finished() follows exactly once, from the event
     // loop, with the picture or the reason there is none. False, and nothing started, while a
     // picture is still being decoded.
     bool start(const QString &path, QSize needed);
@@ -72,10 +72,6 @@ public:
     int lastExitStatus() const { return lastStatus_; }
     // The helper waiting or at work, -1 for none.
     pid_t helperProcess() const;
-    // Why the last decode gave no picture; empty after one that did.
-    const QString &lastFailure() const { return lastFailure_; }
-    // The same without the file's name in front, for whoever shows the name already.
-    const QString &lastReason() const { return lastReason_; }
 
 signals:
     void finished(const decoder::DecodeResult &result);
@@ -83,7 +79,7 @@ signals:
 private:
     enum class Wait { Replied, TooLong, OutOfTime, Cancelled };
 
-    bool spawn(QString *why);
+    bool spawn(DecodeFailure *why);
     // The helper and our end of its socket go; a helper still running is killed.
     void dropHelper();
     void readReply();
@@ -93,11 +89,11 @@ private:
     void helperEnded();
     // The answer, once the helper has ended: the reply checked, finished() emitted.
     void complete();
-    void fail(const QString &reason);
-    // Every decode ends here: a failure's reason gets the file's name, finished() goes out.
+    void fail(const DecodeFailure &failure);
+    // Every decode ends here: a failure gets the file's name, finished() goes out.
     void answer(DecodeResult result);
-    // 'reason', with the helper's own words on one line if it said anything.
-    QString withReport(const QString &reason) const;
+    // 'failure', with the helper's own words on one line, where it said anything.
+    DecodeFailure withReport(DecodeFailure failure) const;
 
     QString program_;
     QStringList arguments_;
@@ -116,8 +112,6 @@ private:
     QTimer *budgetTimer_ = nullptr;
     QTimer *graceTimer_ = nullptr;
     int lastStatus_ = -1;
-    QString lastFailure_;
-    QString lastReason_;
 };
 
 } // namespace decoder

@@ -1,6 +1,6 @@
 #include "helperprocess.h"
 
-#include "reasons.h"
+#include "drain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,37 +48,65 @@ int openPidfd(pid_t pid)
     return -1;
 }
 
+} // namespace
+
+// Calls 'check' from the event loop whenever the child may have ended: when its pidfd can be
+// read, or every few milliseconds where the kernel has no pidfd_open. Nobody waits.
+class EndWatch : public QObject
+{
+public:
+    EndWatch(pid_t pid, QObject *parent, std::function<void(EndWatch &)> check) : QObject(parent)
+    {
+        pidfd_ = openPidfd(pid);
+        if (pidfd_ >= 0) {
+            notifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
+            connect(notifier_, &QSocketNotifier::activated, this, [this, check] { check(*this); });
+        } else {
+            poll_ = new QTimer(this);
+            connect(poll_, &QTimer::timeout, this, [this, check] { check(*this); });
+            poll_->start(EndPollMilliseconds);
+        }
+    }
+    ~EndWatch() override
+    {
+        delete notifier_; // before the descriptor it watches
+        closeIfOpen(pidfd_);
+    }
+
+    // The child has been reaped: nothing more to watch for.
+    void stop()
+    {
+        if (notifier_)
+            notifier_->setEnabled(false);
+        if (poll_)
+            poll_->stop();
+        closeIfOpen(pidfd_);
+    }
+
+private:
+    int pidfd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer *poll_ = nullptr;
+};
+
+namespace {
+
 // Reaps a killed child when it ends, so that neither a zombie stays nor anyone waits.
 void reapLater(pid_t pid)
 {
     if (waitpid(pid, nullptr, WNOHANG) != 0)
         return;
-    const int pidfd = openPidfd(pid);
     if (!QCoreApplication::instance()) {
         // No event loop to wait in: the program is ending, and SIGKILL is quick.
         waitpid(pid, nullptr, 0);
-        if (pidfd >= 0)
-            close(pidfd);
         return;
     }
-    if (pidfd >= 0) {
-        auto *notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, QCoreApplication::instance());
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidfd] {
-            waitpid(pid, nullptr, WNOHANG);
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-            close(pidfd);
-        });
-        return;
-    }
-    auto *poll = new QTimer(QCoreApplication::instance());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, pid] {
+    new EndWatch(pid, QCoreApplication::instance(), [pid](EndWatch &watch) {
         if (waitpid(pid, nullptr, WNOHANG) != 0) {
-            poll->stop();
-            poll->deleteLater();
+            watch.stop();
+            watch.deleteLater();
         }
     });
-    poll->start(EndPollMilliseconds);
 }
 
 } // namespace
@@ -92,27 +121,26 @@ void HelperProcess::setPidfdUsed(bool used)
 HelperProcess::~HelperProcess()
 {
     delete reportNotifier_;
-    delete endNotifier_;
+    delete endWatch_;
     closeIfOpen(output_);
     closeIfOpen(errors_);
-    closeIfOpen(pidfd_);
     if (running()) {
         ::kill(pid_, SIGKILL);
         reapLater(pid_);
     }
 }
 
-bool HelperProcess::start(const QString &program, const QStringList &arguments, int input, QString *why)
+bool HelperProcess::start(const QString &program, const QStringList &arguments, int input, int *error)
 {
     int output[2];
     int errors[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
-        *why = systemWords(errno);
+        *error = errno;
         return false;
     }
     // Non-blocking at both ends: a child that says too much loses words rather than waits.
     if (pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-        *why = systemWords(errno);
+        *error = errno;
         close(output[0]);
         close(output[1]);
         return false;
@@ -143,13 +171,13 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     // No environment: nothing of the player's (tokens, agent sockets) reaches the child.
     char *noEnvironment[] = {nullptr};
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), noEnvironment);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), noEnvironment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(output[1]);
     close(errors[1]);
-    if (error != 0) {
-        *why = systemWords(error);
+    if (spawned != 0) {
+        *error = spawned;
         close(output[0]);
         close(errors[0]);
         return false;
@@ -161,15 +189,7 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
     // Read as it comes, so that a talkative child never fills the pipe.
     reportNotifier_ = new QSocketNotifier(errors_, QSocketNotifier::Read, this);
     connect(reportNotifier_, &QSocketNotifier::activated, this, &HelperProcess::readReport);
-    pidfd_ = openPidfd(pid_);
-    if (pidfd_ >= 0) {
-        endNotifier_ = new QSocketNotifier(pidfd_, QSocketNotifier::Read, this);
-        connect(endNotifier_, &QSocketNotifier::activated, this, &HelperProcess::reap);
-    } else {
-        endPoll_ = new QTimer(this);
-        connect(endPoll_, &QTimer::timeout, this, &HelperProcess::reap);
-        endPoll_->start(EndPollMilliseconds);
-    }
+    endWatch_ = new EndWatch(pid_, this, [this](EndWatch &) { reap(); });
     return true;
 }
 
@@ -188,21 +208,14 @@ void HelperProcess::readReport()
 {
     if (errors_ < 0)
         return;
-    char chunk[1024];
-    for (;;) {
-        const ssize_t got = read(errors_, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got > 0) {
-            report_.append(chunk, std::min<qsizetype>(got, LongestReport - report_.size()));
-            continue;
-        }
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            // Closed: nothing more will come.
-            reportNotifier_->setEnabled(false);
-            closeIfOpen(errors_);
-        }
-        return;
+    // Past LongestReport the rest is read and dropped, so that the child never waits on a full pipe.
+    const Drained drained = drain(errors_, [this](const char *data, qsizetype size) {
+        report_.append(data, std::min<qsizetype>(size, LongestReport - report_.size()));
+        return true;
+    });
+    if (drained == Drained::Closed) {
+        reportNotifier_->setEnabled(false);
+        closeIfOpen(errors_);
     }
 }
 
@@ -217,11 +230,7 @@ void HelperProcess::reap()
     // Anything but our child's end (someone else reaped it) leaves its status unknown.
     status_ = seen == pid_ ? status : -1;
     ended_ = true;
-    if (endNotifier_)
-        endNotifier_->setEnabled(false);
-    if (endPoll_)
-        endPoll_->stop();
-    closeIfOpen(pidfd_);
+    endWatch_->stop();
     readReport(); // whatever it said last
     emit ended();
 }

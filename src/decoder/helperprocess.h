@@ -8,9 +8,10 @@
 #include <sys/types.h>
 
 class QSocketNotifier;
-class QTimer;
 
 namespace decoder {
+
+class EndWatch;
 
 // A child program the game starts and keeps an eye on: no environment, default signal
 // handling, a descriptor of the caller's as its standard input, a pipe for its standard output
@@ -28,8 +29,8 @@ public:
     ~HelperProcess() override;
 
     // Starts 'program' with 'arguments' and 'input' as its standard input. False, with the
-    // system's words in 'why', when it could not start.
-    bool start(const QString &program, const QStringList &arguments, int input, QString *why);
+    // system's errno in 'error', when it could not start.
+    bool start(const QString &program, const QStringList &arguments, int input, int *error);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !ended_; }
@@ -59,11 +60,9 @@ private:
     bool ended_ = false;
     int output_ = -1;
     int errors_ = -1;
-    int pidfd_ = -1;
     QByteArray report_;
     QSocketNotifier *reportNotifier_ = nullptr;
-    QSocketNotifier *endNotifier_ = nullptr;
-    QTimer *endPoll_ = nullptr; // kernels without pidfd_open
+    EndWatch *endWatch_ = nullptr;
 };
 
 } // namespace decoder

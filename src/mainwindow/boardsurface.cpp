@@ -12,8 +12,8 @@ struct CellPicture : board::Picture
 
 } // namespace
 
-BoardSurface::BoardSurface(const std::array<platform::PieceBox *, board::PieceCount> &boxes,
-                           platform::PictureClip &clipper)
+BoardSurface::BoardSurface(const std::array<widgets::PieceBox *, board::PieceCount> &boxes,
+                           picture::PictureClip &clipper)
     : boxes_(boxes), clipper_(clipper)
 {
 }

@@ -2,8 +2,8 @@
 
 #include "board/boardmodel.h"
 #include "board/pieceboxes.h"
-#include "platform/pictureclip.h"
-#include "platform/piecebox.h"
+#include "picture/pictureclip.h"
+#include "widgets/piecebox.h"
 
 #include <array>
 
@@ -12,7 +12,7 @@
 class BoardSurface : public board::PieceBoxes, public board::Clipper
 {
 public:
-    BoardSurface(const std::array<platform::PieceBox *, board::PieceCount> &boxes, platform::PictureClip &clipper);
+    BoardSurface(const std::array<widgets::PieceBox *, board::PieceCount> &boxes, picture::PictureClip &clipper);
 
     platform::ScaleMode windowScaleMode() const { return windowMode_; }
 
@@ -37,7 +37,7 @@ private:
     float inWindowUnit(int pixels) const;
     int toPixels(float value) const;
 
-    const std::array<platform::PieceBox *, board::PieceCount> &boxes_; // the window fills it in after construction
-    platform::PictureClip &clipper_;
+    const std::array<widgets::PieceBox *, board::PieceCount> &boxes_; // the window fills it in after construction
+    picture::PictureClip &clipper_;
     platform::ScaleMode windowMode_ = platform::ScaleMode::Twips;
 };

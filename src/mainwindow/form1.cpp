@@ -1,16 +1,19 @@
 #include "form1.h"
 
-#include "helperpreview.h"
+#include "settingsfile.h"
+
 #include "about/form2.h"
 #include "about/helpcommand.h"
-#include "platform/fileopendialog.h"
+#include "decoder/words.h"
+#include "picture/pictureloader.h"
+#include "picture/sizes.h"
 #include "platform/fonts.h"
-#include "platform/helpwindow.h"
-#include "platform/imageview.h"
-#include "platform/inputhold.h"
-#include "platform/piecebox.h"
 #include "platform/programfolder.h"
+#include "platform/terminaltext.h"
 #include "programicon.h"
+#include "widgets/helpwindow.h"
+#include "widgets/imageview.h"
+#include "widgets/piecebox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,12 +21,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 
 using platform::twipsRect;
 using platform::twipsToPixels;
 
 const QString Form1::Title = QStringLiteral("ルミナータ");
-const QString Form1::SettingsSection = QStringLiteral("Setting");
 const QString Form1::DefaultPictureName = QStringLiteral("Test.bmp");
 const QString Form1::DecoderName = QStringLiteral("luminata-decode");
 
@@ -31,23 +36,6 @@ namespace {
 
 const QString StartCaption = QStringLiteral("開   始");
 const QString PreviewCaption = QStringLiteral("完成図");
-const QString OpenTitle = QStringLiteral("画像を開く");
-const QString OpenFilter = QStringLiteral(
-    "全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif");
-// After the designed entries: every format the game reads (photos from phones among them), and
-// any file at all.
-const QString AddedFilter = QStringLiteral(
-    "全ての対応画像(BMP,JPG,GIF,PNG,TIFF,WebP,HEIC,AVIF,JXL)"
-    "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl"
-    "|全てのファイル(*.*)|*");
-
-std::unique_ptr<platform::FileOpenDialog> openDialog(const QString &helper)
-{
-    auto dialog = std::make_unique<platform::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
-    dialog->setPreview(new platform::FilePreview(new HelperPreview(helper)));
-    dialog->keepLayoutIn(Form1::Title);
-    return dialog;
-}
 
 // Client area and controls in twips, as designed.
 constexpr int ClientWidth = 6210;
@@ -61,8 +49,9 @@ constexpr int RowTops[] = {0, 1000, 2010};
 Form1::Form1(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
-      dlg(openDialog(platform::joinPlain(programFolder, DecoderName)), std::make_unique<platform::HelpWindowViewer>()),
-      decoder_(platform::joinPlain(programFolder, DecoderName)),
+      loading_(this, platform::joinPlain(programFolder, DecoderName), [this] { return neededPictureSize(); }),
+      place_(SettingsFile),
+      help_(std::make_unique<widgets::HelpWindowViewer>()),
       surface_(Pic, Pict),
       board_(surface_, surface_),
       endProgram_([](int code) { QCoreApplication::exit(code); })
@@ -76,17 +65,15 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     createControls();
     createMenus();
-    setAcceptDrops(true);
-    connect(&decoder_, &decoder::DecodeProcess::finished, this, &Form1::showDecodedPicture);
+    connect(&loading_, &PictureLoading::nothingChosen, this, [this] {
+        emit pictureLoadFinished(false); // cancelled: the board the player has stays
+    });
+    connect(&loading_, &PictureLoading::decoded, this, &Form1::showDecodedPicture);
     setFixedSize(twipsToPixels(ClientWidth),
                  twipsToPixels(ClientHeight) + menuBar()->sizeHint().height());
 }
 
-Form1::~Form1()
-{
-    // The helper goes before the hold on input does.
-    decoder_.cancel();
-}
+Form1::~Form1() = default;
 
 void Form1::createControls()
 {
@@ -96,10 +83,10 @@ void Form1::createControls()
     setCentralWidget(client);
 
     for (int k = 0; k < board::PieceCount; ++k) {
-        Pic[k] = new platform::PieceBox(k, client);
+        Pic[k] = new widgets::PieceBox(k, client);
         Pic[k]->setObjectName(QStringLiteral("Pic%1").arg(k));
         Pic[k]->setGeometry(twipsRect((k % board::GridSide) * PieceWidth, RowTops[k / board::GridSide], PieceWidth, PieceHeight));
-        connect(Pic[k], &platform::PieceBox::pressed, this, [this](int index) { board_.TryMove(static_cast<std::int16_t>(index)); });
+        connect(Pic[k], &widgets::PieceBox::pressed, this, [this](int index) { board_.TryMove(static_cast<std::int16_t>(index)); });
     }
 
     Label1 = new QLabel(PreviewCaption, client);
@@ -108,10 +95,10 @@ void Form1::createControls()
     Label1->move(twipsRect(3800, 0, 855, 285).topLeft());
     Label1->adjustSize();
 
-    EndImage = new platform::ImageView(client);
+    EndImage = new widgets::ImageView(client);
     EndImage->setObjectName(QStringLiteral("EndImage"));
     EndImage->setGeometry(twipsRect(3720, 350, 2415, 1935));
-    connect(EndImage, &platform::ImageView::clicked, this, &Form1::LoadPictureCommand);
+    connect(EndImage, &widgets::ImageView::clicked, this, &Form1::LoadPictureCommand);
 
     OnStart = new QPushButton(StartCaption, client);
     OnStart->setObjectName(QStringLiteral("OnStart"));
@@ -144,13 +131,91 @@ void Form1::createMenus()
 
     m_Help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     m_Help->setObjectName(QStringLiteral("m_Help"));
-    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, [this] { about::HelpCommand(dlg, programFolder_); });
+    m_HelpShow = m_Help->addAction(QStringLiteral("ﾍﾙﾌﾟ"), this, [this] { about::HelpCommand(*help_, programFolder_); });
     m_HelpShow->setObjectName(QStringLiteral("m_HelpShow"));
     m_HelpShow->setShortcut(QKeySequence(Qt::Key_F1));
     m_Ver = m_Help->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), this, [this] { about::showVersionWindow(this); });
     m_Ver->setObjectName(QStringLiteral("m_Ver"));
     m_Ver->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
 }
+
+QSize Form1::neededPictureSize() const
+{
+    const QRect preview = EndImage->contentsRect();
+    const QRect piece = Pic[0]->contentsRect();
+    const int width = std::max(preview.width(), piece.width() * board::GridSide);
+    const int height = std::max(preview.height(), piece.height() * board::GridSide);
+    return picture::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
+}
+
+QImage Form1::loadDefaultPicture() const
+{
+    const QString path = platform::joinPlain(programFolder_, DefaultPictureName);
+    const picture::LoadedPicture loaded = picture::PictureLoader::load(path, neededPictureSize());
+    if (!loaded.ok())
+        throw StartUpError(QStringLiteral("既定の画像を読み込めません: %1")
+                               .arg(decoder::loadWords(path, loaded)).toStdString());
+    return loaded.picture;
+}
+
+void Form1::StartUp()
+{
+    place_.restore(*this);
+    board_.CaptureHome();
+    // Decoded once: the preview shows it, and the clipper cuts the same picture.
+    EndImage->setPicture(loadDefaultPicture());
+    Pict.setPicture(EndImage->picture());
+    board_.CutPieces();
+}
+
+void Form1::ExitCommand()
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    // A picture still decoding is given up: its helper ends now, not with the program.
+    loading_.cancel();
+    int code = 0;
+    if (const std::optional<QString> why = place_.save(*this)) {
+        std::fprintf(stderr, "%s: ウィンドウの位置を保存できません: %s\n", Title.toUtf8().constData(),
+                     platform::terminalText(*why).constData());
+        code = 1;
+    }
+    endProgram_(code);
+}
+
+void Form1::LoadPictureCommand()
+{
+    loading_.choose();
+}
+
+void Form1::LoadPictureFile(const QString &path)
+{
+    loading_.load(path);
+}
+
+void Form1::showDecodedPicture(const decoder::DecodeResult &loaded)
+{
+    if (!loaded.ok()) {
+        // No message on screen; one line for whoever started the program from a terminal.
+        std::fprintf(stderr, "%s: %s\n", Title.toUtf8().constData(),
+                     platform::terminalText(decoder::failureWordsWithFile(loaded.failure)).constData());
+        emit pictureLoadFinished(false);
+        return;
+    }
+    bool cut = false;
+    try {
+        EndImage->setPicture(loaded.picture);
+        Pict.setPicture(EndImage->picture());
+        board_.ResetLayout();
+        board_.CutPieces();
+        cut = true;
+    } catch (const std::exception &) {
+        // Silent by design: the command ends at its first failure, and what was done stays.
+    }
+    emit pictureLoadFinished(cut);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     event->accept();

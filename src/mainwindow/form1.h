@@ -1,11 +1,15 @@
 #pragma once
 
+#include "boardsurface.h"
+#include "pictureloading.h"
+#include "windowplace.h"
+
 #include "board/puzzleboard.h"
 #include "decoder/decodeprocess.h"
-#include "boardsurface.h"
-#include "platform/commondialog.h"
-#include "platform/pictureclip.h"
+#include "picture/pictureclip.h"
 #include "platform/randomsource.h"
+#include "widgets/filechooser.h"
+#include "widgets/helpviewer.h"
 
 #include <QMainWindow>
 
@@ -19,11 +23,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace platform {
+namespace widgets {
 class ImageView;
-class InputHold;
 class PieceBox;
-} // namespace platform
+} // namespace widgets
 
 // A start-up that cannot build the first board; the message names the file and the reason.
 class StartUpError : public std::runtime_error
@@ -33,13 +36,13 @@ public:
 };
 
 // The puzzle's main window: the board of eight pieces, the preview, the Start button, the menus.
+// Loading a picture and keeping the window's place are jobs of their own that it owns.
 class Form1 : public QMainWindow
 {
     Q_OBJECT
 
 public:
     static const QString Title;
-    static const QString SettingsSection;
     static const QString DefaultPictureName;
     static const QString DecoderName;
 
@@ -60,21 +63,23 @@ public:
     // gives up. A picture named while another decodes is ignored.
     void LoadPictureFile(const QString &path);
     // Whether a picture is being decoded for the board.
-    bool loadingPicture() const { return decoder_.decoding(); }
+    bool loadingPicture() const { return loading_.loading(); }
     // Whether the open dialog of LoadPictureCommand() is waiting for the player.
-    bool choosingPicture() const { return choosing_; }
+    bool choosingPicture() const { return loading_.choosing(); }
 
     board::PuzzleBoard &puzzle() { return board_; }
     const board::BoardModel &model() const { return board_.Model; }
-    platform::PieceBox *piece(int k) const { return Pic[k]; }
-    platform::CommonDialog &commonDialog() { return dlg; }
+    widgets::PieceBox *piece(int k) const { return Pic[k]; }
     platform::ScaleMode scaleMode() const { return surface_.windowScaleMode(); }
-    const platform::PictureClip &clipper() const { return Pict; }
+    const picture::PictureClip &clipper() const { return Pict; }
     // The helper process that decodes the pictures the player chooses.
-    decoder::DecodeProcess &decodeProcess() { return decoder_; }
+    decoder::DecodeProcess &decodeProcess() { return loading_.decodeProcess(); }
 
-    // Seams for tests: the random source, and how the program ends (QCoreApplication::exit).
+    // Seams for tests: the random source, the open dialog, the help viewer, and how the
+    // program ends (QCoreApplication::exit).
     void setRandomSource(platform::RandomSource *random) { random_ = random; }
+    void setFileChooser(std::unique_ptr<widgets::FileChooser> chooser) { loading_.setFileChooser(std::move(chooser)); }
+    void setHelpViewer(std::unique_ptr<widgets::HelpViewer> viewer) { help_ = std::move(viewer); }
     void setProgramEnd(std::function<void(int)> end) { endProgram_ = std::move(end); }
 
 signals:
@@ -84,9 +89,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -103,12 +105,11 @@ private:
 
     QString programFolder_;
 
-    std::array<platform::PieceBox *, board::PieceCount> Pic{};
+    std::array<widgets::PieceBox *, board::PieceCount> Pic{};
     QLabel *Label1 = nullptr;
-    platform::ImageView *EndImage = nullptr;
+    widgets::ImageView *EndImage = nullptr;
     QPushButton *OnStart = nullptr;
-    platform::PictureClip Pict;
-    platform::CommonDialog dlg;
+    picture::PictureClip Pict;
 
     QMenu *m_File = nullptr;
     QAction *m_LodePic = nullptr;
@@ -119,13 +120,13 @@ private:
     QAction *m_HelpShow = nullptr;
     QAction *m_Ver = nullptr;
 
-    decoder::DecodeProcess decoder_;
-    std::unique_ptr<platform::InputHold> hold_;
+    PictureLoading loading_;
+    WindowPlace place_;
+    std::unique_ptr<widgets::HelpViewer> help_;
     BoardSurface surface_;
     board::PuzzleBoard board_;
     platform::RandomSource ownRandom_;
     platform::RandomSource *random_ = &ownRandom_;
     std::function<void(int)> endProgram_;
     bool ending_ = false;
-    bool choosing_ = false;
 };

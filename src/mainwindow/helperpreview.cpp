@@ -1,7 +1,9 @@
 #include "helperpreview.h"
 
+#include "decoder/words.h"
+
 HelperPreview::HelperPreview(QString helperProgram, QObject *parent)
-    : platform::PreviewSource(parent), program_(std::move(helperProgram))
+    : widgets::PreviewSource(parent), program_(std::move(helperProgram))
 {
 }
 
@@ -13,9 +15,9 @@ void HelperPreview::request(const QString &path, QSize size)
     // answer, if any, is never heard), so no answer can be mistaken for another file's.
     working_ = std::make_unique<decoder::DecodeProcess>(program_);
     connect(working_.get(), &decoder::DecodeProcess::finished, this, [this, path](const decoder::DecodeResult &loaded) {
-        // The reason without the file's name, which the dialog shows already.
-        const QString refusal = loaded.ok() ? QString() : working_->lastReason();
-        emit ready(path, platform::PreviewResult{loaded.picture, loaded.fullSize, decodeprotocol::kindName(loaded.kind), refusal});
+        // Without the file's name, which the dialog shows already.
+        const QString refusal = loaded.ok() ? QString() : decoder::failureWords(loaded.failure);
+        emit ready(path, widgets::PreviewResult{loaded.picture, loaded.fullSize, decodeprotocol::kindName(loaded.kind), refusal});
     });
     working_->start(path, size);
 }

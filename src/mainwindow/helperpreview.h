@@ -1,14 +1,14 @@
 #pragma once
 
 #include "decoder/decodeprocess.h"
-#include "platform/filepreview.h"
+#include "widgets/filepreview.h"
 
 #include <memory>
 
 // Previews for the open dialog, made by the same locked-down helper and checks as the board's
 // pictures, never in the game's process. One helper at a time: a new request ends the one at
 // work before it starts its own.
-class HelperPreview : public platform::PreviewSource
+class HelperPreview : public widgets::PreviewSource
 {
 public:
     explicit HelperPreview(QString helperProgram, QObject *parent = nullptr);

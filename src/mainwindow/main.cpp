@@ -5,6 +5,7 @@
 #include "platform/programfolder.h"
 #include "platform/terminaltext.h"
 #include "platform/translations.h"
+#include "platform/windowsystem.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &window, [&window, &line] { window.LoadPictureFile(line.picture); });
     }
     const int code = app.exec();
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (platform::isWayland(QGuiApplication::platformName())) {
         // Qt's Wayland client can wait for ever while it closes its display connection (its
         // event thread stays blocked reading the socket). The settings are on disk by now and
         // the decoding helper dies with the game, so a Wayland run ends here.

@@ -1,6 +1,7 @@
 #include "windowposition.h"
 
 #include "platform/units.h"
+#include "platform/windowsystem.h"
 
 #include <cmath>
 #include <limits>
@@ -44,7 +45,7 @@ QPoint reachable(QPoint topLeft, int outerWidth, const QList<QRect> &screens, QR
 
 bool positionKnown(const QString &platformName)
 {
-    return !platformName.startsWith(QLatin1String("wayland"));
+    return !platform::isWayland(platformName);
 }
 
 } // namespace windowposition

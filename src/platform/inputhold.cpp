@@ -1,20 +1,21 @@
 #include "inputhold.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace platform {
 
 InputHold::InputHold(std::function<void()> onEscape) : onEscape_(std::move(onEscape))
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    qApp->installEventFilter(this);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 InputHold::~InputHold()
 {
-    qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
+    QCoreApplication::instance()->removeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 bool InputHold::eventFilter(QObject *, QEvent *event)

@@ -11,7 +11,7 @@ namespace platform {
 // The layout is designed in twips; a logical pixel is 15 of them (a 96-dpi screen).
 inline constexpr int TwipsPerPixel = 15;
 
-// The numbers are the legacy unit codes, kept because stored layouts speak them.
+// The numbers are the designed program's scale-mode codes; nothing stores them.
 enum class ScaleMode { Twips = 1, Pixels = 3 };
 
 // A length in the given unit, as logical pixels (possibly fractional).
@@ -41,14 +41,6 @@ inline int twipsToPixels(double twips)
 inline QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
-// A size in logical pixels as whole device pixels at 'ratio', rounded up: a picture made at
-// this size is never short of a pixel on the screen.
-inline QSize toDevicePixels(QSizeF logical, double ratio)
-{
-    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
-                 static_cast<int>(std::ceil(logical.height() * ratio)));
 }
 
 } // namespace platform

@@ -13,11 +13,11 @@
 
 namespace {
 
-class RecordingViewer : public platform::HelpViewer
+class RecordingViewer : public widgets::HelpViewer
 {
 public:
-    QList<QPair<QString, int>> shown;
-    void show(const QString &file, std::int16_t command) override { shown << qMakePair(file, int(command)); }
+    QStringList shown;
+    void show(const QString &file) override { shown << file; }
 };
 
 } // namespace
@@ -184,7 +184,7 @@ void TestForm2::mainWindowTakesNoInputMeanwhile()
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     auto *viewer = new RecordingViewer;
-    f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
+    f.form->setHelpViewer(std::unique_ptr<widgets::HelpViewer>(viewer));
     int nestedWindows = 0;
     f.form->findChild<QAction *>("m_Ver")->trigger();
     auto *window = openModal<about::Form2>();
@@ -220,15 +220,12 @@ void TestForm2::helpHandsTheFileToTheViewer()
     QFETCH(QString, expected);
     FormFixture f(folder, false);
     auto *viewer = new RecordingViewer;
-    f.form->commonDialog().setHelpViewer(std::unique_ptr<platform::HelpViewer>(viewer));
+    f.form->setHelpViewer(std::unique_ptr<widgets::HelpViewer>(viewer));
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QTest::keyClick(f.form.get(), Qt::Key_F1);
     QTest::keyClick(f.form.get(), Qt::Key_F1);
-    const QPair<QString, int> request(expected, 3);
-    QCOMPARE(viewer->shown, QList({request, request}));
-    QCOMPARE(f.form->commonDialog().HelpCommand, 3);
-    QCOMPARE(f.form->commonDialog().HelpFile, expected);
+    QCOMPARE(viewer->shown, QStringList({expected, expected}));
 }
 
 QTEST_MAIN(TestForm2)

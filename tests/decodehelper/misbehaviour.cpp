@@ -202,7 +202,7 @@ void beforeLockDown(int picture)
 void alterReply(Decoded &decoded)
 {
     if (chosen().rfind("refuse:", 0) == 0) // the reason named, whatever the file is
-        decoded = Decoded::refused(Status(std::stoul(chosen().substr(7))));
+        decoded = Decoded::refused(Reason(std::stoul(chosen().substr(7))));
     if (is("claim-heic")) // whatever the file is
         decoded.kind = Kind::Heic;
     if (is("claim-wide")) // a full size of other proportions than the picture sent

@@ -3,7 +3,7 @@
 #include "decodehelper/decode.h"
 #include "decodehelper/formats.h"
 #include "decodehelper/memoryroom.h"
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 #include "fixturepictures.h"
 #include "badfiles.h"
 
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 using decodehelper::Kind;
-using decodehelper::Status;
+using decodehelper::Reason;
 
 namespace {
 
@@ -124,7 +124,7 @@ void TestDecode::roomDecidesWhatDecodes()
     QVERIFY(fd >= 0);
     QCOMPARE(write(fd, bmp.constData(), size_t(bmp.size())), ssize_t(bmp.size()));
     const decodehelper::Decoded cramped = decodehelper::decodePicture(fd, QSize(284, 190), 8 * MiB);
-    QCOMPARE(cramped.reason, Status::NoRoom);
+    QCOMPARE(cramped.reason, Reason::NoRoom);
     QVERIFY(cramped.picture.isNull());
     const decodehelper::Decoded roomy = decodehelper::decodePicture(fd, QSize(284, 190), 256 * MiB);
     QVERIFY(roomy.ok());
@@ -154,7 +154,7 @@ void TestDecode::keptFuzzInputsGiveAWholePictureOrARefusal()
         QVERIFY(decoded.picture.isNull());
         return;
     }
-    const QSize largest = platform::PictureLoader::largestResult(needed);
+    const QSize largest = picture::largestResult(needed);
     QVERIFY2(decoded.picture.width() >= 3 && decoded.picture.height() >= 3
                  && decoded.picture.width() <= largest.width() && decoded.picture.height() <= largest.height(),
              qPrintable(QStringLiteral("%1 x %2").arg(decoded.picture.width()).arg(decoded.picture.height())));

@@ -141,7 +141,7 @@ void TestPhoneFormats::decodes()
     DecodeProcess process(withoutNamespaces ? MisbehavingHelper : Helper,
                           withoutNamespaces ? QStringList{"no-namespaces"} : QStringList{});
     const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QCOMPARE(process.lastExitStatus(), 0); // nothing the libraries did was refused
     QCOMPARE(loaded.picture.size(), size);
     for (int k = 0; k < 9; ++k) {
@@ -187,7 +187,7 @@ void TestPhoneFormats::thumbnails()
     QFETCH(int, marked);
     DecodeProcess process(Helper);
     const decoder::DecodeResult loaded = decodeNow(process, path, needed);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QCOMPARE(process.lastExitStatus(), 0);
     // Never below what the screen needs.
     QVERIFY(loaded.picture.width() >= needed.width() && loaded.picture.height() >= needed.height());
@@ -208,7 +208,7 @@ void TestPhoneFormats::tiledSample()
     for (const QSize needed : {Needed, QSize(1200, 800)}) {
         DecodeProcess process(Helper);
         const decoder::DecodeResult loaded = decodeNow(process, sample, needed);
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
         QCOMPARE(process.lastExitStatus(), 0);
         QVERIFY(loaded.picture.width() >= needed.width() && loaded.picture.height() >= needed.height());
     }
@@ -227,7 +227,7 @@ void TestPhoneFormats::keepsTransparency()
     QFETCH(QString, path);
     DecodeProcess process(Helper);
     const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QVERIFY(loaded.picture.hasAlphaChannel());
     QVERIFY(loaded.picture.pixelColor(50, 37).alpha() < 20); // the see-through top-left cell
     QCOMPARE(cellCentre(loaded.picture, 4).alpha(), 255);
@@ -281,7 +281,9 @@ void TestPhoneFormats::brokenFilesFail()
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
     if (path.contains("huge"))
-        QVERIFY2(loaded.error.contains("大きすぎます"), qPrintable(loaded.error));
+        QVERIFY2(loaded.failure.cause == decoder::DecodeFailure::Cause::Refused
+                     && loaded.failure.reason == picture::Reason::TooLarge,
+                 failureText(loaded).constData());
 }
 
 QTEST_GUILESS_MAIN(TestPhoneFormats)

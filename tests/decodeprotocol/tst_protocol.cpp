@@ -80,8 +80,8 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
 {
     QFETCH(QImage, picture);
     const Reply parsed = parseReply(encodeReply(picture, QSize(), Kind::Png), Largest);
-    QVERIFY2(parsed.wellFormed(), qPrintable(parsed.fault));
-    QCOMPARE(parsed.status, Status::Picture);
+    QVERIFY2(parsed.wellFormed(), qPrintable(QString::number(int(parsed.fault.what))));
+    QCOMPARE(parsed.reason, Reason::Picture);
     QCOMPARE(parsed.picture.size(), picture.size());
     QCOMPARE(parsed.picture.hasAlphaChannel(), picture.hasAlphaChannel());
     const QImage expected = picture.convertToFormat(parsed.picture.format());
@@ -95,7 +95,7 @@ void TestDecodeProtocol::picturesSurviveTheTrip()
 void TestDecodeProtocol::theFilesOwnSizeAndFormatComeAlong()
 {
     const Reply parsed = parseReply(encodeReply(fixtures::nineColours(8, 6), QSize(4032, 3024), Kind::Heic), Largest);
-    QVERIFY2(parsed.wellFormed(), qPrintable(parsed.fault));
+    QVERIFY2(parsed.wellFormed(), qPrintable(QString::number(int(parsed.fault.what))));
     QCOMPARE(parsed.fullSize, QSize(4032, 3024));
     QCOMPARE(parsed.kind, Kind::Heic);
     QCOMPARE(kindName(Kind::JpegXl), QStringLiteral("JPEG XL"));
@@ -107,57 +107,79 @@ void TestDecodeProtocol::theFilesOwnSizeAndFormatComeAlong()
 void TestDecodeProtocol::refusalsCarryTheirReason()
 {
     // Every reason there is comes back as itself, with no picture and nothing else.
-    for (std::uint32_t value = 1; value < std::uint32_t(Status::Count); ++value) {
-        const QByteArray refusal = encodeRefusal(Status(value));
+    for (std::uint32_t value = 1; value < std::uint32_t(Reason::Count); ++value) {
+        const QByteArray refusal = encodeRefusal(Reason(value));
         QCOMPARE(refusal.size(), ReplyHeaderSize);
         const Reply parsed = parseReply(refusal, Largest);
-        QVERIFY2(parsed.wellFormed(), qPrintable(parsed.fault));
-        QCOMPARE(parsed.status, Status(value));
+        QVERIFY2(parsed.wellFormed(), qPrintable(QString::number(int(parsed.fault.what))));
+        QCOMPARE(parsed.reason, Reason(value));
         QVERIFY(parsed.picture.isNull());
     }
     // A refusal that names no reason is still one.
-    QCOMPARE(parseReply(encodeRefusal(Status::Picture), Largest).status, Status::NotAPicture);
+    QCOMPARE(parseReply(encodeRefusal(Reason::Picture), Largest).reason, Reason::NotAPicture);
 }
 
 void TestDecodeProtocol::malformedRepliesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<ReplyFault::What>("what");
+    QTest::addColumn<QList<qint64>>("numbers");
+    using What = ReplyFault::What;
+    using Numbers = QList<qint64>;
     const QByteArray good = header(0, 4, 3, 16, 1, 48) + opaquePixels(12);
     QVERIFY(parseReply(good, Largest).wellFormed()); // the baseline every row below spoils
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("truncated header") << good.left(ReplyHeaderSize - 1);
-    QTest::newRow("wrong magic") << header(0, 4, 3, 16, 1, 48, "LMDX") + opaquePixels(12);
-    QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion + 1) + opaquePixels(12);
-    QTest::newRow("file of no size") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0, 0) + opaquePixels(12);
-    QTest::newRow("file over 200 megapixels") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 20000, 10001) + opaquePixels(12);
-    QTest::newRow("file of a huge side") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0xffffffffu, 3) + opaquePixels(12);
-    QTest::newRow("unknown format") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 4, 3, 99) + opaquePixels(12);
-    QTest::newRow("refusal naming a format") << header(1, 0, 0, 0, 0, 0, "LMDR", ProtocolVersion, 0, 0, 7);
-    QTest::newRow("unknown status") << header(9, 0, 0, 0, 0, 0);
-    QTest::newRow("refusal with data") << header(1, 4, 3, 16, 1, 48) + opaquePixels(12);
-    QTest::newRow("zero width") << header(0, 0, 3, 0, 1, 0);
-    QTest::newRow("zero height") << header(0, 4, 0, 16, 1, 0);
-    QTest::newRow("too small to cut") << header(0, 2, 3, 8, 1, 24) + opaquePixels(6);
-    QTest::newRow("negative width") << header(0, std::uint32_t(-4), 3, 16, 1, 48) + opaquePixels(12);
-    QTest::newRow("wider than asked for") << header(0, 41, 3, 164, 1, 492) + opaquePixels(123);
-    QTest::newRow("huge") << header(0, 0xffffff, 0xffffff, 0x3fffffc, 1, 0xfffffff0) + opaquePixels(12);
-    QTest::newRow("stride too short") << header(0, 4, 3, 12, 1, 36) + opaquePixels(9);
-    QTest::newRow("stride that overflows") << header(0, 4, 3, 0x40000010, 1, 48) + opaquePixels(12);
-    QTest::newRow("unknown pixel format") << header(0, 4, 3, 16, 7, 48) + opaquePixels(12);
-    QTest::newRow("payload count off by one") << header(0, 4, 3, 16, 1, 47) + opaquePixels(12);
-    QTest::newRow("fewer pixels than announced") << good.chopped(1);
-    QTest::newRow("trailing bytes") << good + QByteArray(1, '\0');
+    QTest::newRow("empty") << QByteArray() << What::ShortHeader << Numbers{0};
+    QTest::newRow("truncated header") << good.left(ReplyHeaderSize - 1) << What::ShortHeader << Numbers{43};
+    QTest::newRow("wrong magic") << header(0, 4, 3, 16, 1, 48, "LMDX") + opaquePixels(12) << What::WrongMagic << Numbers{};
+    QTest::newRow("newer version") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion + 1) + opaquePixels(12)
+                                   << What::UnknownVersion << Numbers{ProtocolVersion + 1};
+    QTest::newRow("file of no size") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0, 0) + opaquePixels(12)
+                                     << What::ImpossibleFullSize << Numbers{0, 0};
+    QTest::newRow("file over 200 megapixels") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 20000, 10001) + opaquePixels(12)
+                                              << What::ImpossibleFullSize << Numbers{20000, 10001};
+    QTest::newRow("file of a huge side") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 0xffffffffu, 3) + opaquePixels(12)
+                                         << What::ImpossibleFullSize << Numbers{0xffffffffLL, 3};
+    QTest::newRow("unknown format") << header(0, 4, 3, 16, 1, 48, "LMDR", ProtocolVersion, 4, 3, 99) + opaquePixels(12)
+                                    << What::UnknownKind << Numbers{99};
+    QTest::newRow("refusal naming a format") << header(1, 0, 0, 0, 0, 0, "LMDR", ProtocolVersion, 0, 0, 7)
+                                             << What::RefusalWithData << Numbers{};
+    QTest::newRow("unknown status") << header(9, 0, 0, 0, 0, 0) << What::UnknownStatus << Numbers{9};
+    QTest::newRow("refusal with data") << header(1, 4, 3, 16, 1, 48) + opaquePixels(12) << What::RefusalWithData << Numbers{};
+    QTest::newRow("zero width") << header(0, 0, 3, 0, 1, 0) << What::SizeOutOfRange << Numbers{0, 3, 40, 30};
+    QTest::newRow("zero height") << header(0, 4, 0, 16, 1, 0) << What::SizeOutOfRange << Numbers{4, 0, 40, 30};
+    QTest::newRow("too small to cut") << header(0, 2, 3, 8, 1, 24) + opaquePixels(6) << What::SizeOutOfRange
+                                      << Numbers{2, 3, 40, 30};
+    QTest::newRow("negative width") << header(0, std::uint32_t(-4), 3, 16, 1, 48) + opaquePixels(12)
+                                    << What::SizeOutOfRange << Numbers{0xfffffffcLL, 3, 40, 30};
+    QTest::newRow("wider than asked for") << header(0, 41, 3, 164, 1, 492) + opaquePixels(123) << What::SizeOutOfRange
+                                          << Numbers{41, 3, 40, 30};
+    QTest::newRow("huge") << header(0, 0xffffff, 0xffffff, 0x3fffffc, 1, 0xfffffff0) + opaquePixels(12)
+                          << What::SizeOutOfRange << Numbers{0xffffff, 0xffffff, 40, 30};
+    QTest::newRow("stride too short") << header(0, 4, 3, 12, 1, 36) + opaquePixels(9) << What::StrideMismatch << Numbers{12, 4};
+    QTest::newRow("stride that overflows") << header(0, 4, 3, 0x40000010, 1, 48) + opaquePixels(12)
+                                           << What::StrideMismatch << Numbers{0x40000010, 4};
+    QTest::newRow("unknown pixel format") << header(0, 4, 3, 16, 7, 48) + opaquePixels(12) << What::UnknownPixelFormat
+                                          << Numbers{7};
+    QTest::newRow("payload count off by one") << header(0, 4, 3, 16, 1, 47) + opaquePixels(12) << What::PayloadMismatch
+                                              << Numbers{47, 3, 16};
+    QTest::newRow("fewer pixels than announced") << good.chopped(1) << What::PixelDataMismatch << Numbers{47, 48};
+    QTest::newRow("trailing bytes") << good + QByteArray(1, '\0') << What::PixelDataMismatch << Numbers{49, 48};
     QByteArray seeThrough = good;
     seeThrough[ReplyHeaderSize + 3] = 0x10;
-    QTest::newRow("see-through pixel in an opaque picture") << seeThrough;
+    QTest::newRow("see-through pixel in an opaque picture") << seeThrough << What::SeeThroughPixel << Numbers{};
 }
 
 void TestDecodeProtocol::malformedRepliesAreRefused()
 {
     QFETCH(QByteArray, reply);
+    QFETCH(ReplyFault::What, what);
+    QFETCH(QList<qint64>, numbers);
     const Reply parsed = parseReply(reply, Largest);
     QVERIFY(!parsed.wellFormed());
     QVERIFY(parsed.picture.isNull());
+    QCOMPARE(parsed.fault.what, what);
+    numbers.resize(qsizetype(parsed.fault.numbers.size())); // the numbers a fault does not name are 0
+    QCOMPARE(QList<qint64>(parsed.fault.numbers.begin(), parsed.fault.numbers.end()), numbers);
 }
 
 void TestDecodeProtocol::requests_data()

@@ -1,4 +1,4 @@
-// Built by the include_stops_at_the_helper test, never by the program: a game file that
+// Built by the includes_stop_at_the_helper test, never by the program: a game file that
 // reaches for the helper's decoders.
 #include "decoder/decodeprocess.h"
 #include "decodehelper/decode.h"

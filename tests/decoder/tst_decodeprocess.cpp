@@ -20,7 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using decoder::DecodeFailure;
 using decoder::DecodeProcess;
+using picture::Reason;
+using Cause = DecodeFailure::Cause;
 
 namespace {
 
@@ -79,8 +82,8 @@ private slots:
     void noEnvironmentAndNoTerminal();
     void withoutTheFilterNothingIsDecoded();
     void aPictureTooLargeForTheMemoryIsRefused();
-    void reasonsReachThePlayerInWords_data();
-    void reasonsReachThePlayerInWords();
+    void everyReasonReachesThePlayer_data();
+    void everyReasonReachesThePlayer();
     void withoutNamespacesDecodingStillWorks();
     void theHelperDiesWithTheGame();
     void aHelperWhoseGameIsGoneEndsAtOnce();
@@ -140,7 +143,7 @@ void TestDecodeProcess::decodesToTheCoveringSize()
     DecodeProcess process(withoutNamespaces ? MisbehavingHelper : Helper,
                           withoutNamespaces ? QStringList{"no-namespaces"} : QStringList{});
     const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QCOMPARE(loaded.picture.size(), size);
     QCOMPARE(process.lastExitStatus(), 0);
     for (int k = 0; k < 9; ++k) {
@@ -172,7 +175,9 @@ void TestDecodeProcess::onlyOfferedFormatsAreDecoded()
     DecodeProcess process(Helper);
     const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("対応していない形式です"), qPrintable(loaded.error));
+    QCOMPARE(loaded.failure.cause, Cause::Refused);
+    QCOMPARE(loaded.failure.reason, Reason::Unsupported);
+    QCOMPARE(loaded.failure.file, path);
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
@@ -263,9 +268,11 @@ void TestDecodeProcess::withoutTheFilterNothingIsDecoded()
     Misbehaving process("no-seccomp");
     const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("安全に読み込めません"), qPrintable(loaded.error));
+    QCOMPARE(loaded.failure.cause, Cause::Refused);
+    QVERIFY2(loaded.failure.reason == Reason::NoSeccomp || loaded.failure.reason == Reason::LockDownFailed,
+             failureText(loaded).constData());
     // The helper's own words about the step that failed come along on one line.
-    QVERIFY2(loaded.error.contains("読み込み用プロセスの報告") && !loaded.error.contains('\n'), qPrintable(loaded.error));
+    QVERIFY2(!loaded.failure.report.isEmpty() && !loaded.failure.report.contains('\n'), failureText(loaded).constData());
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
@@ -276,31 +283,31 @@ void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
     Misbehaving process("little-memory");
     const decoder::DecodeResult loaded = decodeNow(process, dir_.filePath("big.bmp"), Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("メモリーがありません"), qPrintable(loaded.error));
+    QCOMPARE(loaded.failure.cause, Cause::Refused);
+    QCOMPARE(loaded.failure.reason, Reason::NoRoom);
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
-void TestDecodeProcess::reasonsReachThePlayerInWords_data()
+void TestDecodeProcess::everyReasonReachesThePlayer_data()
 {
     QTest::addColumn<QByteArray>("hook");
     QTest::addColumn<QString>("picture");
-    QTest::addColumn<QString>("words");
-    using decodeprotocol::Status;
+    QTest::addColumn<Reason>("reason");
     const QString good = goodPicture();
-    // Every reason the helper can give, as the player reads it.
-    const std::pair<Status, const char *> reasons[] = {
-        {Status::NotAPicture, "画像として読み込めません"},
-        {Status::TooSmall, "画像が小さすぎて 3 × 3 に分けられません"},
-        {Status::TooLarge, "画像が大きすぎます（2 億画素まで）"},
-        {Status::BadRequest, "読み込み用プロセスが依頼を理解できませんでした"},
-        {Status::Unsupported, "対応していない形式です（BMP、JPEG、GIF、PNG、TIFF、WebP、HEIC/HEIF、AVIF、JPEG XL のみ）"},
-        {Status::NoRoom, "この画像を読み込むだけのメモリーがありません"},
-        {Status::NoSeccomp, "このカーネルにはシステムコールの制限（seccomp）がないため、安全に読み込めません"},
-        {Status::LockDownFailed, "読み込み用プロセスを閉じ込められないため、安全に読み込めません"},
+    // Every reason the helper can give comes through as itself (tst_words has their words).
+    const std::pair<Reason, const char *> reasons[] = {
+        {Reason::NotAPicture, "not a picture"},
+        {Reason::TooSmall, "too small"},
+        {Reason::TooLarge, "too large"},
+        {Reason::BadRequest, "bad request"},
+        {Reason::Unsupported, "unsupported"},
+        {Reason::NoRoom, "no room"},
+        {Reason::NoSeccomp, "no seccomp"},
+        {Reason::LockDownFailed, "lock-down failed"},
     };
-    static_assert(std::size(reasons) == std::size_t(Status::Count) - 1, "a reason without its words");
-    for (const auto &[reason, words] : reasons)
-        QTest::newRow(words) << "refuse:" + QByteArray::number(std::uint32_t(reason)) << good << QString::fromUtf8(words);
+    static_assert(std::size(reasons) == std::size_t(Reason::Count) - 1, "a reason without its row");
+    for (const auto &[reason, name] : reasons)
+        QTest::newRow(name) << "refuse:" + QByteArray::number(std::uint32_t(reason)) << good << reason;
     // A JPEG XL whose pixels find no memory when they are placed (its header promised room).
     const QString png = dir_.filePath("tall.png");
     if (!QFile::exists(png))
@@ -308,15 +315,14 @@ void TestDecodeProcess::reasonsReachThePlayerInWords_data()
     const QString jxl = dir_.filePath("tall.jxl");
     if (!QFile::exists(jxl))
         QProcess::execute(QStringLiteral("cjxl"), {png, jxl, "-e", "1", "-q", "50"});
-    QTest::newRow("JPEG XL with no room for its pixels") << QByteArray("tight-memory") << jxl
-                                                         << QStringLiteral("この画像を読み込むだけのメモリーがありません");
+    QTest::newRow("JPEG XL with no room for its pixels") << QByteArray("tight-memory") << jxl << Reason::NoRoom;
 }
 
-void TestDecodeProcess::reasonsReachThePlayerInWords()
+void TestDecodeProcess::everyReasonReachesThePlayer()
 {
     QFETCH(QByteArray, hook);
     QFETCH(QString, picture);
-    QFETCH(QString, words);
+    QFETCH(Reason, reason);
 #ifdef LUMINATA_UNDER_ASAN
     if (hook == "tight-memory")
         QSKIP("AddressSanitizer's builds do not limit the helper's address space");
@@ -325,7 +331,9 @@ void TestDecodeProcess::reasonsReachThePlayerInWords()
     Misbehaving process(hook);
     const decoder::DecodeResult loaded = decodeNow(process, picture, Needed);
     QVERIFY(!loaded.ok());
-    QCOMPARE(process.lastReason(), words);
+    QCOMPARE(loaded.failure.cause, Cause::Refused);
+    QCOMPARE(loaded.failure.reason, reason);
+    QCOMPARE(loaded.failure.file, picture);
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
@@ -334,7 +342,7 @@ void TestDecodeProcess::withoutNamespacesDecodingStillWorks()
     // Where user namespaces are not allowed the helper keeps its filter and limits.
     Misbehaving process("no-namespaces");
     const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
-    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QCOMPARE(loaded.picture.size(), QSize(90, 60));
 }
 
@@ -394,21 +402,26 @@ void TestDecodeProcess::aHelperWhoseGameIsGoneEndsAtOnce()
 void TestDecodeProcess::misbehavingHelpersFailTheLoad_data()
 {
     QTest::addColumn<QByteArray>("hook");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Cause>("cause");
     // Under AddressSanitizer the crash report itself is what the filter ends.
-    QTest::newRow("crash") << QByteArray("crash") << "異常終了|禁じられた";
-    QTest::newRow("garbage") << QByteArray("garbage") << "正しくありません";
+    QTest::newRow("crash") << QByteArray("crash") << Cause::HelperSignalled;
+    QTest::newRow("garbage") << QByteArray("garbage") << Cause::MalformedReply;
 }
 
 void TestDecodeProcess::misbehavingHelpersFailTheLoad()
 {
     QFETCH(QByteArray, hook);
-    QFETCH(QString, reason);
+    QFETCH(Cause, cause);
     {
         Misbehaving process(hook);
         const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
         QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.error.contains(QRegularExpression(reason)), qPrintable(loaded.error));
+        QCOMPARE(loaded.failure.cause, cause);
+        // Its own crash, not the game's kill at the end of the budget.
+        if (cause == Cause::HelperSignalled)
+            QVERIFY2(loaded.failure.number != SIGKILL && loaded.failure.number != SIGXCPU, failureText(loaded).constData());
+        if (cause == Cause::MalformedReply)
+            QVERIFY(loaded.failure.fault.what != decodeprotocol::ReplyFault::What::None);
     }
     DecodeProcess process(MisbehavingHelper); // the same program, left alone, decodes
     QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
@@ -435,35 +448,48 @@ void TestDecodeProcess::aReplyCountsOnlyFromAHelperThatEndedWell()
     const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     const int status = process.lastExitStatus();
     if (exitCode == 0) {
-        QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
         QCOMPARE(loaded.picture.size(), QSize(90, 60));
         return;
     }
     QVERIFY(exitCode < 0 ? WIFSIGNALED(status) : exitedWith(status, exitCode));
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
-    const QString reason = exitCode < 0 ? QStringLiteral("読み込み用プロセスが") : QStringLiteral("終了コード 3");
-    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    if (exitCode < 0) {
+        QCOMPARE(loaded.failure.cause, Cause::HelperSignalled);
+        QCOMPARE(loaded.failure.number, qint64(WTERMSIG(status)));
+    } else {
+        QCOMPARE(loaded.failure.cause, Cause::HelperFailed);
+        QCOMPARE(loaded.failure.number, qint64(exitCode));
+    }
 }
 
 void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile_data()
 {
     QTest::addColumn<QByteArray>("hook");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Cause>("cause");
+    QTest::addColumn<decodeprotocol::Kind>("kind");
+    QTest::addColumn<QSize>("size");
     // A stand-in helper that decodes right and then says what the file does not bear out.
-    QTest::newRow("a PNG said to be a HEIC") << QByteArray("claim-heic") << "形式（HEIC）がファイルと合いません";
-    QTest::newRow("a full size of other proportions") << QByteArray("claim-wide") << "大きさ（270 × 60）が画像と合いません";
+    QTest::newRow("a PNG said to be a HEIC") << QByteArray("claim-heic") << Cause::KindDisagrees
+                                             << decodeprotocol::Kind::Heic << QSize();
+    QTest::newRow("a full size of other proportions") << QByteArray("claim-wide") << Cause::SizeDisagrees
+                                                      << decodeprotocol::Kind::Unknown << QSize(270, 60);
 }
 
 void TestDecodeProcess::aReplysClaimsAreHeldAgainstTheFile()
 {
     QFETCH(QByteArray, hook);
-    QFETCH(QString, reason);
+    QFETCH(Cause, cause);
+    QFETCH(decodeprotocol::Kind, kind);
+    QFETCH(QSize, size);
     Misbehaving process(hook);
     const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
     QVERIFY(loaded.picture.isNull());
-    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    QCOMPARE(loaded.failure.cause, cause);
+    QCOMPARE(loaded.failure.kind, kind);
+    QCOMPARE(loaded.failure.size, size);
     QCOMPARE(process.lastExitStatus(), 0); // the helper ended well: the claims alone refused it
 }
 
@@ -474,7 +500,8 @@ void TestDecodeProcess::aSlowPictureIsCutOffAtTheBudget()
     process.setBudget(std::chrono::milliseconds(500));
     const decoder::DecodeResult loaded = decodeNow(process, slow, Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("秒以内に読み込めませんでした"), qPrintable(loaded.error));
+    QCOMPARE(loaded.failure.cause, Cause::OutOfTime);
+    QCOMPARE(loaded.failure.number, qint64(500));
     QVERIFY(WIFSIGNALED(process.lastExitStatus()));
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
 }
@@ -488,7 +515,7 @@ void TestDecodeProcess::cancelEndsTheHelper()
         process.cancel();
     });
     const decoder::DecodeResult loaded = decodeNow(process, slow, Needed);
-    QVERIFY(loaded.error.endsWith("中止しました"));
+    QCOMPARE(loaded.failure.cause, Cause::Cancelled);
     QVERIFY(!process.decoding());
     QCOMPARE(WTERMSIG(process.lastExitStatus()), SIGKILL);
 }
@@ -523,7 +550,11 @@ void TestDecodeProcess::missingHelperFailsTheLoad()
     DecodeProcess process(dir_.filePath("no-such-helper"));
     const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
     QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains("起動できません") || loaded.error.contains("終了コード"), qPrintable(loaded.error));
+    // posix_spawn tells of a program that is not there, or the child's exec fails after it.
+    const Cause cause = loaded.failure.cause;
+    QVERIFY2(cause == Cause::HelperNotStarted || cause == Cause::HelperFailed, failureText(loaded).constData());
+    if (cause == Cause::HelperNotStarted)
+        QCOMPARE(loaded.failure.program, dir_.filePath("no-such-helper"));
 }
 
 QTEST_GUILESS_MAIN(TestDecodeProcess)

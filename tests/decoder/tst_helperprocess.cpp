@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -63,8 +64,8 @@ void TestHelperProcess::childrenEndThroughTheEventLoop()
     close(input[1]);
     HelperProcess child;
     QSignalSpy ended(&child, &HelperProcess::ended);
-    QString why;
-    QVERIFY2(child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, input[0], &why), qPrintable(why));
+    int error = 0;
+    QVERIFY2(child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, input[0], &error), strerror(error));
     close(input[0]);
     QVERIFY(child.running());
     if (killed)
@@ -96,8 +97,8 @@ void TestHelperProcess::aChildKilledOnDestructionIsReaped()
         pid_t pid = -1;
         {
             HelperProcess child;
-            QString why;
-            QVERIFY(child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}, STDIN_FILENO, &why));
+            int error = 0;
+            QVERIFY2(child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")}, STDIN_FILENO, &error), strerror(error));
             pid = child.pid();
         }
         // Killed at once, reaped by the event loop: no zombie stays behind.
@@ -109,9 +110,9 @@ void TestHelperProcess::aChildKilledOnDestructionIsReaped()
 void TestHelperProcess::aProgramThatIsNotThereDoesNotStart()
 {
     HelperProcess child;
-    QString why;
-    QVERIFY(!child.start(QStringLiteral("/nonexistent/luminata-decode"), {}, STDIN_FILENO, &why));
-    QVERIFY(!why.isEmpty());
+    int error = 0;
+    QVERIFY(!child.start(QStringLiteral("/nonexistent/luminata-decode"), {}, STDIN_FILENO, &error));
+    QCOMPARE(error, ENOENT);
     QVERIFY(!child.running());
 }
 

@@ -3,7 +3,7 @@
 // Thousands of inputs a second, where the whole load manages a few dozen.
 #include "decodehelper/decode.h"
 #include "decodehelper/threads.h"
-#include "platform/pictureloader.h"
+#include "picture/sizes.h"
 
 #include <QImage>
 
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(pwrite(pictureFile, data, size, 0) == ssize_t(size));
     const decodehelper::Decoded decoded = decodehelper::decodePicture(pictureFile, Needed, Room);
     if (!decoded.ok()) {
-        check(decoded.reason != decodehelper::Status::Picture);
+        check(decoded.reason != decodehelper::Reason::Picture);
         check(decoded.picture.isNull());
         return 0;
     }
     // A picture handed on is whole, at least 3 x 3, and no larger than the screen allows.
-    const QSize largest = platform::PictureLoader::largestResult(Needed);
+    const QSize largest = picture::largestResult(Needed);
     check(!decoded.picture.isNull());
     check(decoded.kind != decodehelper::Kind::Unknown);
     check(decoded.picture.width() >= 3 && decoded.picture.height() >= 3);

@@ -3,7 +3,7 @@
 #include "fakechooser.h"
 #include "form1.h"
 #include "loadnow.h"
-#include "platform/piecebox.h"
+#include "widgets/piecebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     form->StartUp();
     preview = form->findChild<QWidget *>(QStringLiteral("EndImage"));
     chooser = new FakeChooser;
-    form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+    form->setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
     // Inputs that keep the helper busy are cut off sooner than a player's picture would be.
     form->decodeProcess().setBudget(std::chrono::seconds(2));
     picturePath = QDir::temp().filePath(QStringLiteral("luminata-fuzz-%1").arg(QCoreApplication::applicationPid()));

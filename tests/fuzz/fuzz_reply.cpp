@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const decodeprotocol::Reply parsed = decodeprotocol::parseReply(bytes, Largest);
-    if (!parsed.wellFormed() || parsed.status != decodeprotocol::Status::Picture) {
+    if (!parsed.wellFormed() || parsed.reason != decodeprotocol::Reason::Picture) {
         check(parsed.picture.isNull());
         return 0;
     }

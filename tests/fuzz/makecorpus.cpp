@@ -30,7 +30,7 @@ int main(int argc, char **argv)
         clear.fill(QColor(1, 2, 3, 4));
         ok &= reply("opaque", decodeprotocol::encodeReply(fixtures::nineColours(6, 5), QSize(), decodeprotocol::Kind::Png));
         ok &= reply("transparent", decodeprotocol::encodeReply(clear, QSize(), decodeprotocol::Kind::Png));
-        ok &= reply("refusal", decodeprotocol::encodeRefusal(decodeprotocol::Status::TooSmall));
+        ok &= reply("refusal", decodeprotocol::encodeRefusal(decodeprotocol::Reason::TooSmall));
     }
     const QImage small = fixtures::nineColours(12, 9);
     for (const char *format : {"BMP", "JPG", "GIF", "PNG", "WEBP", "TIFF"})

@@ -2,7 +2,8 @@
 // time, and none left behind.
 #include "badfiles.h"
 #include "helperpreview.h"
-#include "platform/fileopendialog.h"
+#include "decoder/words.h"
+#include "widgets/fileopendialog.h"
 #include "scratchfolder.h"
 #include "modalwindows.h"
 
@@ -86,7 +87,7 @@ private:
 
 void TestFilePreview::aPictureShowsWithItsSizeAndFormat()
 {
-    platform::FilePreview preview(new HelperPreview(Helper));
+    widgets::FilePreview preview(new HelperPreview(Helper));
     preview.select(dir_.write("IMG_0413.JPG", fixtures::encoded(fixtures::nineColours(900, 600), "JPG")));
     QVERIFY(!preview.showsPicture()); // asked for, not waited for
     QVERIFY(QTest::qWaitFor([&] { return preview.showsPicture(); }, 10000));
@@ -100,11 +101,13 @@ void TestFilePreview::aPictureShowsWithItsSizeAndFormat()
 
 void TestFilePreview::aRefusedFileSaysWhy()
 {
-    platform::FilePreview preview(new HelperPreview(Helper));
+    widgets::FilePreview preview(new HelperPreview(Helper));
     preview.select(dir_.write("notes.jpg", "not a picture at all"));
     QVERIFY(QTest::qWaitFor([&] { return preview.caption().startsWith("プレビューできません"); }, 10000));
-    QVERIFY2(preview.caption().contains("対応していない形式"), qPrintable(preview.caption()));
-    QVERIFY(!preview.caption().contains(dir_.path())); // the reason, not the file's name again
+    // The reason's words under the preview's own, not the file's name again.
+    QCOMPARE(preview.caption(),
+             QStringLiteral("プレビューできません\n%1").arg(decoder::reasonWords(picture::Reason::Unsupported)));
+    QVERIFY(!preview.caption().contains(dir_.path()));
     QVERIFY(!preview.showsPicture());
 }
 
@@ -114,7 +117,7 @@ void TestFilePreview::aFastRunOfSelectionsEndsWithTheLastAndNoHelper()
     for (int i = 0; i < 40; ++i)
         files << dir_.write(QStringLiteral("run%1.png").arg(i), fixtures::encoded(fixtures::nineColours(30 + i, 20), "PNG"));
     auto *source = new HelperPreview(Helper);
-    platform::FilePreview preview(source);
+    widgets::FilePreview preview(source);
     int most = 0;
     for (const QString &file : files) {
         preview.select(file); // as a held arrow key moves through the list
@@ -164,14 +167,14 @@ void TestFilePreview::thePreviewFollowsTheList()
     folder.write("zz-last.bmp", fixtures::encoded(fixtures::nineColours(30, 20), "BMP"));
     folder.write("holiday/inside.bmp", fixtures::encoded(fixtures::nineColours(50, 40), "BMP"));
 
-    platform::FileOpenDialog chooser(QStringLiteral("画像を開く"),
+    widgets::FileOpenDialog chooser(QStringLiteral("画像を開く"),
                                      QStringLiteral("全ての画像(BMP,JPG,GIF)|*.bmp;*.jpg;*.gif|ﾋﾞｯﾄﾏｯﾌﾟ(BMP)|*.bmp"
                                                     "|ｼﾞｪｲﾍﾟｸﾞ(JPG)|*.jpg|ｼﾞﾌ(GIF)|*.gif"));
-    chooser.setPreview(new platform::FilePreview(new HelperPreview(Helper)));
+    chooser.setPreview(new widgets::FilePreview(new HelperPreview(Helper)));
     QString previewed = "(never looked)";
     QCOMPARE(chooseWith(chooser, [&](QFileDialog *dialog) {
         const auto closeAtEnd = qScopeGuard([dialog] { dialog->reject(); });
-        auto *preview = dialog->findChild<platform::FilePreview *>();
+        auto *preview = dialog->findChild<widgets::FilePreview *>();
         auto *nameField = dialog->findChild<QLineEdit *>("fileNameEdit");
         QVERIFY(preview && nameField);
         QVERIFY(QTest::qWaitForWindowActive(dialog));

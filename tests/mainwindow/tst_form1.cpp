@@ -1,5 +1,5 @@
 #include "formfixture.h"
-#include "platform/imageview.h"
+#include "widgets/imageview.h"
 
 #include <QAction>
 #include <QLabel>
@@ -61,7 +61,7 @@ void TestForm1::controlsStandWhereDesigned()
     QVERIFY(widget);
     QCOMPARE(widget->geometry(), geometry);
     if (name.startsWith("Pic")) {
-        auto *box = static_cast<platform::PieceBox *>(widget);
+        auto *box = static_cast<widgets::PieceBox *>(widget);
         QCOMPARE(box->contentsRect().size(), QSize(76, 63)); // inside a 2-pixel border
     }
 }
@@ -151,7 +151,7 @@ void TestForm1::startUpBuildsTheSolvedBoard()
         QCOMPARE(shown.deviceIndependentSize(), QSizeF(76, 63));
         QCOMPARE(shown, f.form->clipper().graphicCell(k).convertToFormat(shown.format()));
     }
-    QVERIFY(!f.form->findChild<platform::ImageView *>("EndImage")->picture().isNull());
+    QVERIFY(!f.form->findChild<widgets::ImageView *>("EndImage")->picture().isNull());
 }
 
 void TestForm1::startUpWithoutDefaultPictureFails()

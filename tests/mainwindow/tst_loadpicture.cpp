@@ -2,9 +2,9 @@
 #include "badfiles.h"
 #include "fakechooser.h"
 #include "fixturepictures.h"
+#include "decodenow.h"
 #include "formfixture.h"
-#include "platform/imageview.h"
-#include "platform/pictureloader.h"
+#include "widgets/imageview.h"
 #include "about/form2.h"
 #include "modalwindows.h"
 
@@ -20,6 +20,8 @@
 
 namespace {
 
+using Cause = decoder::DecodeFailure::Cause;
+
 struct Snapshot
 {
     board::BoardModel model;
@@ -30,7 +32,7 @@ struct Snapshot
 
     explicit Snapshot(FormFixture &f)
         : model(f.form->model()),
-          preview(f.form->findChild<platform::ImageView *>("EndImage")->picture().cacheKey()),
+          preview(f.form->findChild<widgets::ImageView *>("EndImage")->picture().cacheKey()),
           clipper(f.form->clipper().picture().cacheKey())
     {
         for (int k = 0; k < 8; ++k) {
@@ -50,8 +52,17 @@ struct Snapshot
 struct LoadFixture : FormFixture
 {
     FakeChooser *chooser = new FakeChooser;
+    // How the last decode for the board ended.
+    decoder::DecodeResult decoded;
+    QObject listener;
 
-    LoadFixture() { form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser)); }
+    LoadFixture()
+    {
+        form->setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
+        QObject::connect(&form->decodeProcess(), &decoder::DecodeProcess::finished, &listener,
+                         [this](const decoder::DecodeResult &result) { decoded = result; });
+    }
+    decoder::DecodeFailure::Cause failure() const { return decoded.failure.cause; }
 
     void scramble()
     {
@@ -131,7 +142,7 @@ void TestLoadPicture::loadsOnAScrambledBoard()
                      && qAbs(centre.blue() - expected.blue()) < 40,
                  qPrintable(QStringLiteral("piece %1 shows %2").arg(k).arg(centre.name())));
     }
-    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->picture();
+    const QImage preview = f.form->findChild<widgets::ImageView *>("EndImage")->picture();
     QCOMPARE(preview.size(), size);
     QCOMPARE(f.form->clipper().picture().cacheKey(), preview.cacheKey()); // one read, shared
     QCOMPARE(f.form->scaleMode(), platform::ScaleMode::Pixels);
@@ -161,11 +172,14 @@ void TestLoadPicture::badFilesChangeNothing()
     f.loadPicture();
     QCOMPARE(f.chooser->shown, 1);
     if (loads) {
-        QVERIFY2(f.form->decodeProcess().lastFailure().isEmpty(), qPrintable(f.form->decodeProcess().lastFailure()));
+        QVERIFY2(f.decoded.ok(), failureText(f.decoded).constData());
+        QCOMPARE(f.failure(), Cause::None);
         QVERIFY(f.form->model().isSolved());
         QVERIFY(Snapshot(f).preview != before.preview);
     } else {
-        QVERIFY(!f.form->decodeProcess().lastFailure().isEmpty());
+        QVERIFY(!f.decoded.ok());
+        QVERIFY(f.failure() != Cause::None);
+        QCOMPARE(f.decoded.failure.file, path);
         QVERIFY(Snapshot(f) == before);
     }
 }
@@ -211,7 +225,7 @@ void TestLoadPicture::transparencyShowsTheWindowColour()
     const QImage piece1 = f.form->piece(1)->grab().toImage();
     QCOMPARE(piece0.pixelColor(40, 33), background);
     QCOMPARE(piece1.pixelColor(40, 33), QColor(Qt::red));
-    const QImage preview = f.form->findChild<platform::ImageView *>("EndImage")->grab().toImage();
+    const QImage preview = f.form->findChild<widgets::ImageView *>("EndImage")->grab().toImage();
     QCOMPARE(preview.pixelColor(20, 64), background);
     QCOMPARE(preview.pixelColor(120, 64), QColor(Qt::red));
 }
@@ -252,8 +266,7 @@ void TestLoadPicture::slowPictureIsCutOffAtTheBudget()
     f.chooser->answers = {dir_.write("slow.jpg", fixtures::slowJpeg(2000))};
     f.loadPicture();
     QVERIFY(Snapshot(f) == before);
-    QVERIFY2(f.form->decodeProcess().lastFailure().contains("秒以内に読み込めませんでした"),
-             qPrintable(f.form->decodeProcess().lastFailure()));
+    QCOMPARE(f.failure(), Cause::OutOfTime);
 }
 
 void TestLoadPicture::escapeCancelsWhileInputIsHeld()
@@ -280,8 +293,7 @@ void TestLoadPicture::escapeCancelsWhileInputIsHeld()
     QVERIFY(Snapshot(f) == before);
     QTest::keyClick(f.form.get(), Qt::Key_Escape);
     f.waitForLoad();
-    QVERIFY2(f.form->decodeProcess().lastFailure().endsWith("中止しました"),
-             qPrintable(f.form->decodeProcess().lastFailure()));
+    QCOMPARE(f.failure(), Cause::Cancelled);
     QVERIFY(Snapshot(f) == before);
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(f.form->piece(5), Qt::LeftButton); // and input is back
@@ -469,7 +481,7 @@ void TestLoadPicture::triggers()
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     if (trigger == "click")
-        QTest::mouseClick(f.form->findChild<platform::ImageView *>("EndImage"), Qt::LeftButton);
+        QTest::mouseClick(f.form->findChild<widgets::ImageView *>("EndImage"), Qt::LeftButton);
     else if (trigger == "Ctrl+L")
         QTest::keyClick(f.form.get(), Qt::Key_L, Qt::ControlModifier);
     else

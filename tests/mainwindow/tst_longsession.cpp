@@ -65,7 +65,7 @@ void TestLongSession::thousandsOfRandomSteps()
 
     FormFixture f;
     auto *chooser = new FakeChooser;
-    f.form->commonDialog().setFileChooser(std::unique_ptr<platform::FileChooser>(chooser));
+    f.form->setFileChooser(std::unique_ptr<widgets::FileChooser>(chooser));
     std::mt19937 engine(1213);
     auto pick = [&engine](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/decodeprocess.h"
+#include "decoder/words.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -11,7 +12,6 @@
 inline decoder::DecodeResult decodeNow(decoder::DecodeProcess &process, const QString &path, QSize needed)
 {
     decoder::DecodeResult result;
-    result.error = QStringLiteral("no answer");
     bool answered = false;
     // A loop that sleeps until something happens: polling would take a core from the helper.
     QEventLoop loop;
@@ -25,9 +25,17 @@ inline decoder::DecodeResult decodeNow(decoder::DecodeProcess &process, const QS
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         if (!answered)
             loop.exec();
+        if (!answered)
+            qWarning("decodeNow: no answer within a minute");
     } else {
-        result.error = QStringLiteral("busy");
+        qWarning("decodeNow: the decoder is busy");
     }
     QObject::disconnect(connection);
     return result;
+}
+
+// Why a decode gave no picture, for a failed check's message.
+inline QByteArray failureText(const decoder::DecodeResult &result)
+{
+    return decoder::failureWordsWithFile(result.failure).toUtf8();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/commondialog.h"
+#include "widgets/filechooser.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,7 +10,7 @@
 
 // Answers the open dialog from a queue, from the event loop as the real dialog does; an empty
 // answer is a cancel.
-class FakeChooser : public platform::FileChooser
+class FakeChooser : public widgets::FileChooser
 {
 public:
     // A std::deque: Qt 6.8's QList asserts when assigned a list after takeFirst().

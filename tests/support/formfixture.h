@@ -1,7 +1,7 @@
 #pragma once
 
 #include "form1.h"
-#include "platform/piecebox.h"
+#include "widgets/piecebox.h"
 #include "scriptedrandom.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/commondialog.h"
+#include "widgets/filechooser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -19,7 +19,7 @@ Window *openModal()
 
 // Opens the dialog of 'chooser', does 'act' in it, and returns the dialog's answer once it
 // has closed (nullopt for a cancel).
-inline std::optional<QString> chooseWith(platform::FileChooser &chooser, const std::function<void(QFileDialog *)> &act,
+inline std::optional<QString> chooseWith(widgets::FileChooser &chooser, const std::function<void(QFileDialog *)> &act,
                                          QWidget *parent = nullptr)
 {
     std::optional<std::optional<QString>> answer;
