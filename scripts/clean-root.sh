@@ -46,6 +46,12 @@ if [ ! -x "$base/usr/bin/apt-get" ]; then
     say "a clean Debian $release ($suite) root, minbase"
     rm -rf "$base"
     debootstrap --variant=minbase "$suite" "$base" http://deb.debian.org/debian >"$scratch/debootstrap.log"
+    if [ "$suite" != testing ]; then
+        # A Debian as installed takes its point and security updates; debootstrap names only
+        # the release itself (a bookworm root without them decodes with an older libheif).
+        printf 'deb http://deb.debian.org/debian %s-updates main\ndeb http://deb.debian.org/debian-security %s-security main\n' \
+            "$suite" "$suite" >>"$base/etc/apt/sources.list"
+    fi
     if [ "$suite" = testing ]; then
         # A mirror's copy of testing may be older than its Release file's Valid-Until date;
         # apt in this root alone is told to take it all the same.
