@@ -51,8 +51,7 @@ if [ ! -x "$base/usr/bin/apt-get" ]; then
         # the release itself (a bookworm root without them decodes with an older libheif).
         printf 'deb http://deb.debian.org/debian %s-updates main\ndeb http://deb.debian.org/debian-security %s-security main\n' \
             "$suite" "$suite" >>"$base/etc/apt/sources.list"
-    fi
-    if [ "$suite" = testing ]; then
+    else
         # A mirror's copy of testing may be older than its Release file's Valid-Until date;
         # apt in this root alone is told to take it all the same.
         echo 'Acquire::Check-Valid-Until "false";' >"$base/etc/apt/apt.conf.d/99luminata-clean-root"

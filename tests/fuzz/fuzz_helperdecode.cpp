@@ -1,6 +1,7 @@
 // Arbitrary bytes through the decoding helper's own routine, in this process and without the
 // lock-down: telling the format, choosing the decoder, the size checks, turning and shrinking.
 // Thousands of inputs a second, where the whole load manages a few dozen.
+#include "quietqt.h"
 #include "decodehelper/decode.h"
 #include "decodehelper/threads.h"
 #include "picture/sizes.h"
@@ -33,11 +34,7 @@ void check(bool ok)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
-    // No glib event dispatcher: with it, each of Qt's pool threads takes glib's per-thread slice
-    // memory (2,032 bytes), which glib frees only as the thread ends, and the pool's threads end
-    // as the process exits, under the leak check. Nothing here needs glib's loop.
-    qputenv("QT_NO_GLIB", "1");
+    quietQt();
     // Threads change no outcome here and would cost more than most inputs' decoding.
     decodehelper::setDecodingThreads(1);
     // The helper reads its picture from a descriptor; so does this, from memory.

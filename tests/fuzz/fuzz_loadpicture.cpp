@@ -1,6 +1,7 @@
 // Arbitrary bytes as the picture the player chose: through the program's own loading path into
 // the board (the decoding helper, its reply, cutting, the boxes and the preview), then drawn.
 #include "fakechooser.h"
+#include "quietqt.h"
 #include "form1.h"
 #include "loadnow.h"
 #include "widgets/piecebox.h"
@@ -45,11 +46,7 @@ void check(bool ok)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "*=false"); // decoders complain about every broken input
-    // No glib event dispatcher: with it, each of Qt's pool threads takes glib's per-thread slice
-    // memory (2,032 bytes), which glib frees only as the thread ends, and the pool's threads end
-    // as the process exits, under the leak check. Nothing here needs glib's loop.
-    qputenv("QT_NO_GLIB", "1");
+    quietQt();
     auto *app = new QApplication(*argc, *argv);
     form = new Form1(QStringLiteral(LUMINATA_BUILD_DIR));
     form->StartUp();
