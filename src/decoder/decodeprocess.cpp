@@ -35,7 +35,7 @@ DecodeFailure because(Cause cause, qint64 number = 0)
 }
 
 // The picture opened for reading by the game itself, so that the helper never sees a path.
-int openPicture(const QString &path, DecodeFailure *why)
+int openPicture(const QString &path, FileIdentity *file, DecodeFailure *why)
 {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO someone named must not hang the game.
@@ -50,6 +50,7 @@ int openPicture(const QString &path, DecodeFailure *why)
         *why = because(Cause::NotAFile);
         return -1;
     }
+    *file = identityOf(info);
     return fd;
 }
 
@@ -163,8 +164,9 @@ bool DecodeProcess::start(const QString &path, QSize needed)
     largest_ = picture::largestResult(needed);
     reply_.clear();
     report_.clear();
+    file_ = FileIdentity();
     DecodeFailure why;
-    const int picture = openPicture(path, &why);
+    const int picture = openPicture(path, &file_, &why);
     if (picture < 0) {
         fail(why);
         return true;
@@ -243,7 +245,7 @@ void DecodeProcess::helperEnded()
 void DecodeProcess::fail(const DecodeFailure &failure)
 {
     // Failures before the helper works answer from the event loop too.
-    QTimer::singleShot(0, this, [this, failure] { answer({QImage(), QSize(), decodeprotocol::Kind::Unknown, failure}); });
+    QTimer::singleShot(0, this, [this, failure] { answer({QImage(), QSize(), decodeprotocol::Kind::Unknown, failure, {}}); });
 }
 
 void DecodeProcess::answer(DecodeResult result)
@@ -252,6 +254,7 @@ void DecodeProcess::answer(DecodeResult result)
     busy_ = false;
     if (!result.ok())
         result.failure.file = path_;
+    result.file = file_;
     emit finished(result);
 }
 
@@ -299,7 +302,7 @@ void DecodeProcess::complete()
             other.size = reply.fullSize;
             failed(other);
         } else {
-            result = {reply.picture, reply.fullSize, reply.kind, DecodeFailure()};
+            result = {reply.picture, reply.fullSize, reply.kind, DecodeFailure(), {}};
         }
         break;
     }

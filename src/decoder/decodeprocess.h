@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decodefailure.h"
+#include "fileidentity.h"
 
 #include "decodeprotocol/protocol.h"
 
@@ -29,6 +30,7 @@ struct DecodeResult
     QSize fullSize;                                            // the file's own, as it shows
     decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown; // the file's format
     DecodeFailure failure;                                     // Cause::None with a picture
+    FileIdentity file;                                         // what was opened and decoded
 
     bool ok() const { return !picture.isNull(); }
 };
@@ -104,6 +106,7 @@ private:
     Wait ending_ = Wait::Replied;
     bool endingDecided_ = false;
     QString path_;
+    FileIdentity file_;
     QSize largest_;
     QByteArray reply_;
     QByteArray head_; // the picture file's first bytes

@@ -43,10 +43,12 @@ constexpr int ClientHeight = 3015;
 constexpr int PieceWidth = 1200;
 constexpr int PieceHeight = 1000;
 constexpr int RowTops[] = {0, 1000, 2010};
+constexpr int PreviewWidth = 2415;
+constexpr int PreviewHeight = 1935;
 
 } // namespace
 
-Form1::Form1(const QString &programFolder, QWidget *parent)
+Form1::Form1(const QString &programFolder, const QString &firstPicture, QWidget *parent)
     : QMainWindow(parent),
       programFolder_(programFolder),
       loading_(this, platform::joinPlain(programFolder, DecoderName), [this] { return neededPictureSize(); }),
@@ -56,6 +58,9 @@ Form1::Form1(const QString &programFolder, QWidget *parent)
       board_(surface_, surface_),
       endProgram_([](int code) { QCoreApplication::exit(code); })
 {
+    // First of all: the helper decodes on another core while the window builds.
+    if (!firstPicture.isEmpty())
+        LoadPictureFile(firstPicture);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Title);
     setWindowIcon(programIcon());
@@ -97,7 +102,7 @@ void Form1::createControls()
 
     EndImage = new widgets::ImageView(client);
     EndImage->setObjectName(QStringLiteral("EndImage"));
-    EndImage->setGeometry(twipsRect(3720, 350, 2415, 1935));
+    EndImage->setGeometry(twipsRect(3720, 350, PreviewWidth, PreviewHeight));
     connect(EndImage, &widgets::ImageView::clicked, this, &Form1::LoadPictureCommand);
 
     OnStart = new QPushButton(StartCaption, client);
@@ -141,11 +146,18 @@ void Form1::createMenus()
 
 QSize Form1::neededPictureSize() const
 {
-    const QRect preview = EndImage->contentsRect();
-    const QRect piece = Pic[0]->contentsRect();
-    const int width = std::max(preview.width(), piece.width() * board::GridSide);
-    const int height = std::max(preview.height(), piece.height() * board::GridSide);
-    return picture::toDevicePixels(QSizeF(width, height), devicePixelRatioF());
+    return pictureSizeFor(devicePixelRatioF());
+}
+
+QSize Form1::pictureSizeFor(double ratio)
+{
+    const int pieceWidth = twipsToPixels(PieceWidth) - 2 * widgets::PieceBox::FrameWidth;
+    const int pieceHeight = twipsToPixels(PieceHeight) - 2 * widgets::PieceBox::FrameWidth;
+    const int previewWidth = twipsToPixels(PreviewWidth) - 2 * widgets::ImageView::FrameWidth;
+    const int previewHeight = twipsToPixels(PreviewHeight) - 2 * widgets::ImageView::FrameWidth;
+    return picture::toDevicePixels(QSizeF(std::max(previewWidth, pieceWidth * board::GridSide),
+                                          std::max(previewHeight, pieceHeight * board::GridSide)),
+                                   ratio);
 }
 
 QImage Form1::loadDefaultPicture() const

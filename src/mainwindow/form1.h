@@ -46,7 +46,9 @@ public:
     static const QString DefaultPictureName;
     static const QString DecoderName;
 
-    explicit Form1(const QString &programFolder, QWidget *parent = nullptr);
+    // 'firstPicture', when given, starts decoding before the window is built, so that its decode
+    // and the window's start overlap; it then loads as LoadPictureFile() loads it.
+    explicit Form1(const QString &programFolder, const QString &firstPicture = QString(), QWidget *parent = nullptr);
     ~Form1() override;
 
     // Restores the kept position and builds the first board; run once before the first show.
@@ -62,6 +64,9 @@ public:
     // picture decodes in the helper while the window lives on with its input held; Escape
     // gives up. A picture named while another decodes is ignored.
     void LoadPictureFile(const QString &path);
+    // The smallest picture, in device pixels, that fills both the pieces and the preview on a
+    // screen of 'ratio'; known before the window exists.
+    static QSize pictureSizeFor(double ratio);
     // Whether a picture is being decoded for the board.
     bool loadingPicture() const { return loading_.loading(); }
     // Whether the open dialog of LoadPictureCommand() is waiting for the player.
@@ -74,6 +79,8 @@ public:
     const picture::PictureClip &clipper() const { return Pict; }
     // The helper process that decodes the pictures the player chooses.
     decoder::DecodeProcess &decodeProcess() { return loading_.decodeProcess(); }
+    // What makes the open dialog's previews (and keeps the last one for Open).
+    HelperPreview *previewSource() const { return loading_.previewSource(); }
 
     // Seams for tests: the random source, the open dialog, the help viewer, and how the
     // program ends (QCoreApplication::exit).

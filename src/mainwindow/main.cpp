@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -70,11 +69,8 @@ int main(int argc, char **argv)
     platform::installQtTranslations(app);
     app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 
-    Form1 window(platform::programFolder());
-    // A picture named on the command line: its helper starts now, while the window builds
-    // its board and shows, instead of after.
-    if (!line.picture.isEmpty())
-        window.decodeProcess().prepare();
+    // A picture named on the command line decodes while the window builds and shows.
+    Form1 window(platform::programFolder(), line.picture);
     try {
         window.StartUp();
     } catch (const std::exception &error) {
@@ -84,10 +80,6 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
-    if (!line.picture.isEmpty()) {
-        // Once the window is up: the player sees the game while the picture loads.
-        QTimer::singleShot(0, &window, [&window, &line] { window.LoadPictureFile(line.picture); });
-    }
     const int code = app.exec();
     if (platform::isWayland(QGuiApplication::platformName())) {
         // Qt's Wayland client can wait for ever while it closes its display connection (its

@@ -1,6 +1,6 @@
 #include "pictureloading.h"
 
-#include "helperpreview.h"
+
 #include "settingsfile.h"
 
 #include "platform/inputhold.h"
@@ -24,10 +24,10 @@ const QString AddedFilter = QStringLiteral(
     "|*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif;*.jxl"
     "|全てのファイル(*.*)|*");
 
-std::unique_ptr<widgets::FileOpenDialog> openDialog(const QString &helper)
+std::unique_ptr<widgets::FileOpenDialog> openDialog(HelperPreview *preview)
 {
     auto dialog = std::make_unique<widgets::FileOpenDialog>(OpenTitle, OpenFilter + QLatin1Char('|') + AddedFilter);
-    dialog->setPreview(new widgets::FilePreview(new HelperPreview(helper)));
+    dialog->setPreview(new widgets::FilePreview(preview));
     dialog->keepLayoutIn(SettingsFile);
     return dialog;
 }
@@ -47,7 +47,8 @@ QString droppedFile(const QMimeData *data)
 } // namespace
 
 PictureLoading::PictureLoading(QWidget *window, const QString &helperProgram, std::function<QSize()> neededSize)
-    : window_(window), neededSize_(std::move(neededSize)), decoder_(helperProgram), chooser_(openDialog(helperProgram))
+    : window_(window), neededSize_(std::move(neededSize)), decoder_(helperProgram),
+      preview_(new HelperPreview(helperProgram, neededSize_)), chooser_(openDialog(preview_))
 {
     connect(&decoder_, &decoder::DecodeProcess::finished, this, [this](const decoder::DecodeResult &result) {
         hold_.reset();
@@ -84,8 +85,19 @@ void PictureLoading::load(const QString &path)
 {
     // Input is held while a picture decodes, so nothing can ask for a second one; a drop or a
     // call that comes anyway is ignored rather than queued.
-    if (decoder_.decoding())
+    if (decoder_.decoding() || handingOver_)
         return;
+    if (preview_) {
+        if (std::optional<decoder::DecodeResult> kept = preview_->keptFor(path, neededSize_())) {
+            // The dialog's preview was decoded from this very file, at the board's size.
+            handingOver_ = true;
+            QTimer::singleShot(0, this, [this, picture = std::move(*kept)] {
+                handingOver_ = false;
+                emit decoded(picture);
+            });
+            return;
+        }
+    }
     hold_ = std::make_unique<platform::InputHold>([this] { decoder_.cancel(); });
     // Decoded and checked in full before anything on screen changes, so a bad file leaves
     // everything as it was.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "decoder/decodeprocess.h"
+#include "helperpreview.h"
 #include "widgets/filechooser.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -32,15 +34,18 @@ public:
 
     // Opens the file dialog and returns; nothingChosen() or decoded() follows.
     void choose();
-    // Decodes the picture at 'path'; decoded() follows. A picture named while another decodes
+    // Decodes the picture at 'path', unless the dialog's last preview was decoded from that
+    // file as it is now, at the board's size; decoded() follows. A picture named while another decodes
     // is ignored rather than queued.
     void load(const QString &path);
     // Gives up the picture being decoded, if any: its helper ends now.
     void cancel();
 
-    bool loading() const { return decoder_.decoding(); }
+    bool loading() const { return decoder_.decoding() || handingOver_; }
     bool choosing() const { return choosing_; }
     decoder::DecodeProcess &decodeProcess() { return decoder_; }
+    // What makes the open dialog's previews; gone with the dialog that owns it.
+    HelperPreview *previewSource() const { return preview_; }
     void setFileChooser(std::unique_ptr<widgets::FileChooser> chooser) { chooser_ = std::move(chooser); }
 
 signals:
@@ -57,7 +62,9 @@ private:
     QWidget *window_;
     std::function<QSize()> neededSize_;
     decoder::DecodeProcess decoder_;
+    QPointer<HelperPreview> preview_;
     std::unique_ptr<widgets::FileChooser> chooser_;
     std::unique_ptr<platform::InputHold> hold_;
     bool choosing_ = false;
+    bool handingOver_ = false; // a kept picture is on its way to decoded()
 };

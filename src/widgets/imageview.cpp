@@ -13,7 +13,7 @@ ImageView::ImageView(QWidget *parent)
     : QFrame(parent)
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
-    setLineWidth(1);
+    setLineWidth(FrameWidth);
 }
 
 void ImageView::setPicture(const QImage &picture)

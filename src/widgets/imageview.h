@@ -12,6 +12,8 @@ class ImageView : public QFrame
     Q_OBJECT
 
 public:
+    static constexpr int FrameWidth = 1;
+
     explicit ImageView(QWidget *parent = nullptr);
 
     void setPicture(const QImage &picture);

@@ -14,6 +14,10 @@ class PieceBox : public QFrame
     Q_OBJECT
 
 public:
+    // A sunken panel's frame is this wide whatever the style, so the inner size is known
+    // before any box exists.
+    static constexpr int FrameWidth = 2;
+
     explicit PieceBox(int index, QWidget *parent = nullptr);
 
     int index() const { return index_; }

@@ -1,4 +1,5 @@
 #include "formfixture.h"
+#include "picture/sizes.h"
 #include "widgets/imageview.h"
 
 #include <QAction>
@@ -8,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestForm1 : public QObject
 {
@@ -26,6 +29,7 @@ private slots:
     void menus();
     void tabOrder();
     void startUpBuildsTheSolvedBoard();
+    void pictureSizeIsKnownBeforeTheWindow();
     void startUpWithoutDefaultPictureFails();
     void anyButtonPressMovesAPiece_data();
     void anyButtonPressMovesAPiece();
@@ -152,6 +156,18 @@ void TestForm1::startUpBuildsTheSolvedBoard()
         QCOMPARE(shown, f.form->clipper().graphicCell(k).convertToFormat(shown.format()));
     }
     QVERIFY(!f.form->findChild<widgets::ImageView *>("EndImage")->picture().isNull());
+}
+
+void TestForm1::pictureSizeIsKnownBeforeTheWindow()
+{
+    // What a picture must fill, read off the built window: the preview's inside, and three
+    // pieces' insides each way.
+    FormFixture f;
+    const QSize preview = f.form->findChild<QWidget *>("EndImage")->contentsRect().size();
+    const QSize piece = f.form->piece(0)->contentsRect().size();
+    const QSizeF fills(std::max(preview.width(), 3 * piece.width()), std::max(preview.height(), 3 * piece.height()));
+    for (double ratio : {1.0, 1.25, 2.0})
+        QCOMPARE(Form1::pictureSizeFor(ratio), picture::toDevicePixels(fills, ratio));
 }
 
 void TestForm1::startUpWithoutDefaultPictureFails()

@@ -17,6 +17,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +101,10 @@ private slots:
     void drops_data();
     void drops();
     void noDropUnderTheVersionWindow();
+    void openOfAPreviewedFile_data();
+    void openOfAPreviewedFile();
+    void aPictureNamedAtStartDecodesWhileTheWindowBuilds_data();
+    void aPictureNamedAtStartDecodesWhileTheWindowBuilds();
     void fuzzRegressions();
     void triggers_data();
     void triggers();
@@ -448,6 +456,114 @@ void TestLoadPicture::noDropUnderTheVersionWindow()
     QVERIFY(!taken);
     QCoreApplication::processEvents();
     QVERIFY(Snapshot(f) == before);
+}
+
+namespace {
+
+// The colour at the middle of grid cell 'k' of 'picture'.
+QColor cellMiddle(const QImage &picture, int k)
+{
+    return picture.pixelColor((2 * (k % 3) + 1) * picture.width() / 6, (2 * (k / 3) + 1) * picture.height() / 6);
+}
+
+} // namespace
+
+void TestLoadPicture::openOfAPreviewedFile_data()
+{
+    // What happens to the file between its preview and Open; whether Open takes the preview's
+    // picture or decodes again.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("written over") << "write" << false;
+    QTest::newRow("replaced by another file") << "rename" << false;
+    QTest::newRow("written over, old times put back") << "restore times" << false;
+    QTest::newRow("Open names a copy") << "copy" << false;
+}
+
+void TestLoadPicture::openOfAPreviewedFile()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    ScratchFolder folder;
+    // BMP: another picture of the same size is a file of the same size.
+    const QImage first = fixtures::nineColours(300, 200);
+    QImage second(first.size(), QImage::Format_RGB32);
+    second.fill(Qt::black);
+    const QString path = folder.write("photo.bmp", fixtures::encoded(first, "BMP"));
+
+    // With the open dialog's own preview source, as the dialog asks it.
+    FormFixture f;
+    HelperPreview *preview = f.form->previewSource();
+    QVERIFY(preview);
+    std::optional<widgets::PreviewResult> shown;
+    QObject::connect(preview, &widgets::PreviewSource::ready, preview,
+                     [&shown](const QString &, const widgets::PreviewResult &result) { shown = result; });
+    preview->request(path, widgets::FilePreview::Area);
+    QVERIFY(QTest::qWaitFor([&shown] { return shown.has_value(); }, 20000));
+    QVERIFY(!shown->picture.isNull());
+
+    QString opened = path;
+    struct stat was{};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &was), 0);
+    if (change == "write") {
+        folder.write("photo.bmp", fixtures::encoded(second, "BMP"));
+    } else if (change == "rename") {
+        QCOMPARE(std::rename(QFile::encodeName(folder.write("new.bmp", fixtures::encoded(second, "BMP"))).constData(),
+                             QFile::encodeName(path).constData()), 0);
+    } else if (change == "restore times") {
+        // Same size, same modification time: only the change time tells.
+        folder.write("photo.bmp", fixtures::encoded(first.mirrored(true, false), "BMP"));
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        QCOMPARE(QFileInfo(path).size(), qint64(was.st_size));
+    } else if (change == "copy") {
+        opened = folder.filePath("copy.bmp");
+        QVERIFY(QFile::copy(path, opened));
+    }
+
+    // From now on any decode for the board fails: an Open that decodes says so.
+    f.form->decodeProcess().setProgram(folder.filePath("no-helper"));
+    QSignalSpy finished(f.form.get(), &Form1::pictureLoadFinished);
+    f.form->LoadPictureFile(opened);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toBool(), kept);
+    if (kept) {
+        QVERIFY(f.form->model().isSolved());
+        for (int k = 0; k < 9; ++k)
+            QCOMPARE(cellMiddle(f.form->clipper().picture(), k), fixtures::cellColour(k));
+    }
+}
+
+void TestLoadPicture::aPictureNamedAtStartDecodesWhileTheWindowBuilds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("a picture") << "start.png" << true;
+    QTest::newRow("nothing by that name") << "missing.png" << false;
+}
+
+void TestLoadPicture::aPictureNamedAtStartDecodesWhileTheWindowBuilds()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, loads);
+    ScratchFolder folder;
+    folder.write("start.png", fixtures::encoded(fixtures::nineColours(300, 200), "PNG"));
+    Form1 form(QStringLiteral(LUMINATA_BUILD_DIR), folder.filePath(name));
+    // Before the window has its board, the helper has the picture.
+    QVERIFY(form.loadingPicture());
+    QCOMPARE(form.decodeProcess().helperProcess() > 0, loads);
+    QSignalSpy finished(&form, &Form1::pictureLoadFinished);
+    form.StartUp();
+    const qint64 defaultPicture = form.clipper().picture().cacheKey();
+    QVERIFY(!form.clipper().picture().isNull());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toBool(), loads);
+    if (loads) {
+        QCOMPARE(cellMiddle(form.clipper().picture(), 4), fixtures::cellColour(4));
+    } else {
+        QCOMPARE(form.clipper().picture().cacheKey(), defaultPicture);
+    }
 }
 
 void TestLoadPicture::fuzzRegressions()
