@@ -18,7 +18,7 @@ CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMINATA_WERROR=$(WER
 # A first build leaves out the tests and benchmarks; a build folder that has them keeps them.
 PLAY_ONLY = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DLUMINATA_BUILD_TESTS=OFF -DLUMINATA_BUILD_BENCH=OFF)
 
-.PHONY: all deps deps-test build build-tests run check test bench fuzz package clean
+.PHONY: all deps deps-test deps-bench build build-tests run check test bench fuzz package clean
 
 all: build
 
@@ -27,6 +27,9 @@ deps:
 
 deps-test:
 	@./scripts/install-deps.sh test
+
+deps-bench:
+	@./scripts/install-deps.sh bench
 
 build: deps
 	@$(CONFIGURE) -B $(BUILD) $(PLAY_ONLY) >/dev/null
@@ -60,7 +63,7 @@ test: check
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-bench: build-tests
+bench: build-tests deps-bench
 	./scripts/with-xvfb.sh python3 scripts/bench.py --build $(BUILD)
 
 fuzz: deps-test

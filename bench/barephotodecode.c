@@ -1,11 +1,14 @@
-/* barephotodecode [--thumbnail] FILE: the fastest plain decode of a HEIF, AVIF or JPEG XL file
- * to 8-bit RGB that its library offers, the reference for the game's load:
+/* barephotodecode [--thumbnail] FILE: the fastest plain decode of a HEIF, AVIF, JPEG XL or WebP
+ * file to 8-bit RGB that its library offers, the reference for the game's load:
  *   HEIF and AVIF  libheif with its own tile threads; with --thumbnail, the file's first
  *                  thumbnail instead of the primary image (fails where there is none)
- *   JPEG XL        libjxl on a runner of two threads */
+ *   JPEG XL        libjxl on a runner of two threads
+ *   WebP           libwebp with its threads, scaled while decoding to the smallest size of the
+ *                  picture's proportions that covers the board's 228 x 189 */
 #include <jxl/decode.h>
 #include <jxl/thread_parallel_runner.h>
 #include <libheif/heif.h>
+#include <webp/decode.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,6 +64,27 @@ static int decodeJxl(const unsigned char *data, size_t size)
     return ok;
 }
 
+static int decodeWebp(const unsigned char *data, size_t size)
+{
+    const double neededWidth = 228, neededHeight = 189;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(data, size, &config.input) != VP8_STATUS_OK)
+        return 0;
+    const double scale = neededWidth / config.input.width > neededHeight / config.input.height
+                             ? neededWidth / config.input.width
+                             : neededHeight / config.input.height;
+    if (scale < 1) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = (int)(config.input.width * scale + 0.999);
+        config.options.scaled_height = (int)(config.input.height * scale + 0.999);
+    }
+    config.options.use_threads = 1;
+    config.output.colorspace = MODE_RGB;
+    const int ok = WebPDecode(data, size, &config) == VP8_STATUS_OK;
+    WebPFreeDecBuffer(&config.output);
+    return ok;
+}
+
 int main(int argc, char **argv)
 {
     const int thumbnail = argc == 3 && strcmp(argv[1], "--thumbnail") == 0;
@@ -79,7 +103,10 @@ int main(int argc, char **argv)
     int ok = 0;
     if (read) {
         const JxlSignature signature = JxlSignatureCheck(data, (size_t)size);
-        ok = signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER ? decodeJxl(data, (size_t)size)
+        if (size > 12 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0)
+            ok = decodeWebp(data, (size_t)size);
+        else
+            ok = signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER ? decodeJxl(data, (size_t)size)
                                                                                : decodeHeif(path, thumbnail);
     }
     free(data);

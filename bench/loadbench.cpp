@@ -10,6 +10,8 @@
 //   loadbench --preview FILE  the open dialog's preview: from the selection of FILE to its
 //                           preview on screen; prints "<ms> <longest ms the event loop took to
 //                           answer a posted event while the preview was being made> 0"
+//   loadbench --open-previewed FILE  the open dialog with FILE selected and its preview shown:
+//                           from Enter in the dialog to the board painted with the picture
 //   loadbench --startup FILE  the program as `luminata FILE` starts it: the window, its board,
 //                           then the photo on the board; exits when it is shown (time it from
 //                           outside, exec to exit)
@@ -31,7 +33,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -187,16 +191,49 @@ int main(int argc, char **argv)
         if (!preview.showsPicture())
             return 1;
         std::printf("%.3f %.3f 0\n", ms, longestAnswer);
-    } else if (mode == "--startup") {
+    } else if (mode == "--open-previewed") {
         Form1 form(QStringLiteral(LUMINATA_BUILD_DIR));
-        form.decodeProcess().prepare(); // as main() does for a picture named on the command line
         form.StartUp();
         form.show();
+        form.LoadPictureCommand();
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return 1;
+        auto *preview = dialog->findChild<widgets::FilePreview *>();
+        dialog->selectFile(path);
+        QElapsedTimer waited;
+        waited.start();
+        while (!(preview && preview->showsPicture() && preview->file() == path) && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (!preview || !preview->showsPicture())
+            return 1;
+        bool shown = false;
+        bool ended = false;
+        QObject::connect(&form, &Form1::pictureLoadFinished, &form, [&](bool ok) {
+            form.repaint(); // painted, not only scheduled
+            shown = ok;
+            ended = true;
+        });
+        QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        timer.start();
+        QCoreApplication::sendEvent(focus, &press);
+        QCoreApplication::sendEvent(focus, &release);
+        while (!ended && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        if (!shown)
+            return 1;
+        std::printf("%.3f 0 %ld\n", ms, helperPeakKilobytes());
+    } else if (mode == "--startup") {
+        Form1 form(QStringLiteral(LUMINATA_BUILD_DIR), path); // as main() starts it
         QObject::connect(&form, &Form1::pictureLoadFinished, &form, [&form](bool shown) {
             form.repaint(); // the photo on screen, not only on the board
             QCoreApplication::exit(shown ? 0 : 1);
         });
-        QTimer::singleShot(0, &form, [&form, &path] { form.LoadPictureFile(path); });
+        form.StartUp();
+        form.show();
         const int code = QApplication::exec();
         std::printf("0 0 %ld\n", helperPeakKilobytes());
         return code;

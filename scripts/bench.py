@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import platform
+import shutil
 import statistics
 import subprocess
 import sys
@@ -36,18 +37,213 @@ def row(name, unit, values, ratios=None, target=None):
     return line
 
 
+def screen_settles(bench, program, env, quiet_ms=2000, timeout_ms=20000):
+    """Exec to the screen's last change before quiet_ms of none: (ms, hash), or None when
+    nothing changed (a viewer that refused the file and ended)."""
+    result = subprocess.run([os.path.join(bench, "screenwait"), str(quiet_ms), str(timeout_ms), *program], env=env,
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    last, _first, _changes, digest = result.stdout.split()
+    return float(last), digest
+
+
+def photo_set(pictures, scale):
+    """The photos a player might open, made from one photo-like source: (key, title, path,
+    extra arguments of the bare decode)."""
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "samples", "example.heic")
+    source = os.path.join(pictures, "source.png")
+    w, h = 4032 // scale, 3024 // scale
+    if os.path.exists(sample):
+        # libheif's sample photo brought up to a phone's size, with a little grain so that it
+        # compresses as a photo does, not as a smooth enlargement.
+        run(["heif-convert", sample, os.path.join(pictures, "sample.png")])
+        first = sorted(f for f in os.listdir(pictures) if f.startswith("sample") and f.endswith(".png"))[0]
+        run(["convert", os.path.join(pictures, first), "-resize", f"{w}x{h}!", "-attenuate", "0.08",
+             "+noise", "Gaussian", source])
+    else:
+        run(["convert", os.path.join(pictures, "phone.png"), "-resize", f"{w}x{h}!", source])
+
+    def made(name, *command):
+        path = os.path.join(pictures, name)
+        run([part.replace("OUT", path) for part in command])
+        return path
+    photos = [
+        ("heic", f"HEIC {w}×{h}, no thumbnail", made("p.heic", "heif-enc", "-q", "80", source, "-o", "OUT"), []),
+        ("heic-thumb", f"HEIC {h}×{w} with a thumbnail",
+         made("t.heic", "sh", "-c", f'convert "{source}" -rotate 90 "{pictures}/r.png" && '
+              f'heif-enc -q 80 -t 320 "{pictures}/r.png" -o OUT'), ["--thumbnail"]),
+        ("heic-small", f"HEIC {2592 // scale}×{1944 // scale}",
+         made("s.heic", "sh", "-c", f'convert "{source}" -resize {2592 // scale}x{1944 // scale}! "{pictures}/s.png" && '
+              f'heif-enc -q 80 "{pictures}/s.png" -o OUT'), []),
+        ("avif-small", f"AVIF {800 // scale}×{533 // scale}",
+         made("s.avif", "sh", "-c", f'convert "{source}" -resize {800 // scale}x{533 // scale}! "{pictures}/a.png" && '
+              f'avifenc -s 8 "{pictures}/a.png" OUT >/dev/null'), []),
+        ("jpeg", "the same as JPEG (q 92)", made("p.jpg", "convert", source, "-quality", "92", "OUT"), []),
+        ("png", "the same as PNG", source, []),
+        ("jxl", "the same as JPEG XL", made("p.jxl", "cjxl", source, "OUT", "-q", "85"), []),
+        ("avif", "the same as AVIF", made("p.avif", "avifenc", "-s", "8", "--min", "20", "--max", "30", source, "OUT"), []),
+        ("webp", f"WebP {4096 // scale}×{4096 // scale}",
+         made("p.webp", "convert", source, "-resize", f"{4096 // scale}x{4096 // scale}!", "-quality", "85", "OUT"), []),
+    ]
+    if os.path.exists(sample):
+        photos.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", sample, ["--thumbnail"]))
+    return photos
+
+
+def bare_decode(bench, key, path, extra, env):
+    """The bare library's decode of the photo at the board's size, in its own process (ms)."""
+    if key == "jpeg":
+        command = ["djpeg", "-scale", "1/8", path]
+    elif key == "png":
+        ms, _, _ = run([os.path.join(bench, "loadbench"), "--read", path], env=env).split()
+        return float(ms)
+    elif key.startswith("avif"):
+        command = ["avifdec", "-j", "all", path, path + ".y4m"]
+    else:
+        command = [os.path.join(bench, "barephotodecode"), *extra, path]
+    t0 = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - t0) * 1000
+
+
+def exec_to_photo(build, bench, pictures, scale, rounds, before, env):
+    """Exec of each program with a photo to that photo complete on the screen, against the
+    viewers a player might use instead, interleaved round by round."""
+    photos = photo_set(pictures, scale)
+    programs = [("ours", [os.path.join(build, "luminata")])]
+    if before:
+        programs.append(("before", [os.path.join(before, "luminata")]))
+    viewers = [(name, command) for name, command in (("feh", ["feh"]), ("gpicview", ["gpicview"]))
+               if shutil.which(command[0])]
+    missing = [name for name in ("feh", "gpicview") if name not in dict(viewers)]
+    programs += viewers
+    # What each shows for a file of the same name that holds no picture: a photo that ends the
+    # same way was not shown (a viewer's "cannot read" names the file).
+    blank = {}
+    os.makedirs(os.path.join(pictures, "blank"), exist_ok=True)
+    for key, _, path, _ in photos:
+        empty = os.path.join(pictures, "blank", os.path.basename(path))
+        with open(empty, "w") as garbage:
+            garbage.write("no picture here\n" * 4)
+        for name, command in programs:
+            settled = screen_settles(bench, command + [empty], env)
+            blank[(name, key)] = settled[1] if settled else None
+    times = {(name, key): [] for name, _ in programs for key, *_ in photos}
+    cannot = set()
+    plain, bare = [], {key: [] for key, *_ in photos}
+    for r in range(rounds):
+        settled = screen_settles(bench, [os.path.join(bench, "baseline")], env)
+        plain.append(settled[0])
+        for key, _, path, extra in photos:
+            order = programs[r % len(programs):] + programs[:r % len(programs)]
+            for name, command in order:
+                settled = screen_settles(bench, command + [path], env)
+                if settled is None or settled[1] == blank[(name, key)]:
+                    if name in ("ours", "before"):
+                        raise SystemExit(f"bench: {name} did not show {path}")
+                    cannot.add((name, key))
+                    continue
+                times[(name, key)].append(settled[0])
+            bare[key].append(bare_decode(bench, key, path, extra, env))
+    return photos, [name for name, _ in programs], times, cannot, plain, bare, missing
+
+
+def print_exec_to_photo(result):
+    photos, names, times, cannot, plain, bare, missing = result
+    viewers = [n for n in names if n not in ("ours", "before")]
+    print()
+    print("Exec to the photo complete on the screen (ms, median of the rounds); the targets: at most "
+          "the fastest viewer that shows it where that viewer needs 150 ms or more, else 1.5 times it; "
+          "at most 1.1 times the longer of a plain Qt program's exec to its window and the bare "
+          "library's decode at the board's size.")
+    if missing:
+        print(f"(not installed, left out: {', '.join(missing)}; `make bench` installs them)")
+    print()
+    print("| photo | " + " | ".join(names) + " | ÷ fastest viewer | target | bare decode | "
+          "÷ longer of plain Qt and bare | target |")
+    print("|---|" + "---|" * len(names) + "---|---|---|---|---|")
+    plain_ms = statistics.median(plain)
+    for key, title, *_ in photos:
+        cells = []
+        for name in names:
+            values = times[(name, key)]
+            cells.append("cannot" if (name, key) in cannot and not values else f"{statistics.median(values):.0f}")
+        shown = [statistics.median(times[(v, key)]) for v in viewers if times[(v, key)] and (v, key) not in cannot]
+        ours = statistics.median(times[("ours", key)])
+        bare_ms = statistics.median(bare[key])
+        floor = max(plain_ms, bare_ms)
+        if shown:
+            fastest = min(shown)
+            limit = 1.0 if fastest >= 150 else 1.5
+            ratio = ours / fastest
+            viewer_cells = f"{ratio:.2f}{' ✓' if ratio <= limit else ' ✗'} | ≤ {limit}"
+        else:
+            viewer_cells = "no viewer shows it |"
+        ratio2 = ours / floor
+        print(f"| {title} | " + " | ".join(cells) + f" | {viewer_cells} | {bare_ms:.0f} | "
+              f"{ratio2:.2f}{' ✓' if ratio2 <= 1.1 else ' ✗'} | ≤ 1.1 |")
+    print(f"| a plain Qt program of the same window: exec to its window complete | {plain_ms:.0f} ms | | | | | | |")
+
+
+def open_previewed(bench, before, photos, rounds, env):
+    """Enter in the open dialog, with the photo selected and its preview shown, to the board
+    painted: ms per photo, for this build and the earlier one where it has the measure."""
+    builds = [("ours", bench)] + ([("before", os.path.join(before, "bench"))] if before else [])
+    chosen = [p for p in photos if p[0] in ("jpeg", "heic", "heic-thumb", "png")]
+    figures = {(name, key): [] for name, _ in builds for key, *_ in chosen}
+    for _ in range(rounds):
+        for key, _, path, _ in chosen:
+            for name, folder in builds:
+                result = subprocess.run([os.path.join(folder, "loadbench"), "--open-previewed", path], env=env,
+                                        capture_output=True, text=True)
+                if result.returncode == 0:
+                    figures[(name, key)].append(float(result.stdout.split()[0]))
+                elif name == "ours":
+                    raise SystemExit(f"bench: Open of the previewed {path} failed: {result.stderr}")
+    return builds, chosen, figures
+
+
+def print_open_previewed(result):
+    builds, chosen, figures = result
+    print()
+    print("| Enter in the open dialog, preview shown, to the board painted | "
+          + " | ".join(name for name, _ in builds) + " | target |")
+    print("|---|" + "---|" * len(builds) + "---|")
+    for key, title, *_ in chosen:
+        cells = []
+        for name, _ in builds:
+            values = figures[(name, key)]
+            cells.append(f"{statistics.median(values):.1f} ms ({min(values):.1f}–{max(values):.1f})" if values else "–")
+        ours = figures[("ours", key)]
+        verdict = " ✓" if statistics.median(ours) <= 20 else " ✗"
+        print(f"| {title} | " + " | ".join(cells) + f" | ≤ 20 ms{verdict} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--runs", type=int, default=25)
     parser.add_argument("--scale", type=int, default=1, help="divide the picture sizes (tests use 10)")
     parser.add_argument("--big", action="store_true", help="also a 200-megapixel HEIC (minutes to encode)")
+    parser.add_argument("--rounds", type=int, default=5, help="rounds of exec to photo on screen")
+    parser.add_argument("--before", help="an earlier build folder, measured beside this one")
+    parser.add_argument("--only-photos", action="store_true", help="only exec to photo and Open of a previewed file")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     bench = os.path.join(build, "bench")
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
     pictures = tempfile.mkdtemp()
     run([os.path.join(bench, "makebenchpictures"), pictures, str(args.scale)])
+    before = os.path.abspath(args.before) if args.before else None
+    rounds = 1 if args.runs == 1 else args.rounds
+    photo_figures = exec_to_photo(build, bench, pictures, args.scale, rounds, before, env)
+    open_figures = open_previewed(bench, before, photo_figures[0], rounds, env)
+    if args.only_photos:
+        print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; {rounds} rounds")
+        print_exec_to_photo(photo_figures)
+        print_open_previewed(open_figures)
+        return 0
     jpg, bmp, gif = (os.path.join(pictures, f"photo.{e}") for e in ("jpg", "bmp", "gif"))
     phone_png = os.path.join(pictures, "phone.png")
     heic, avif, jxl = (os.path.join(pictures, f"phone.{e}") for e in ("heic", "avif", "jxl"))
@@ -224,6 +420,8 @@ def main():
             print(f"| {label} | {b['real_time']:.3f} {b['time_unit']} | | | | {'< 1 ms' if 'Shuffle' in name else ''} |")
     print(row("idle resident memory, ルミナータ", "MB", rss_ours, rss_ratio, 1.10))
     print(row("idle resident memory, baseline", "MB", rss_base))
+    print_exec_to_photo(photo_figures)
+    print_open_previewed(open_figures)
     return 0
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, in two sets:
-#   play  what building, playing and packaging need (make run, make build, make package)
-#   test  what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
-# Usage: install-deps.sh [--dry-run] play|test
-#   'test' installs both sets. --dry-run prints the chosen sets, one "set: package" a line,
+# Installs the Debian packages the project needs, in three sets:
+#   play   what building, playing and packaging need (make run, make build, make package)
+#   test   what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
+#   bench  the picture viewers the benchmarks measure the game against (make bench)
+# Usage: install-deps.sh [--dry-run] play|test|bench
+#   'test' installs play and test; 'bench' all three. --dry-run prints the chosen sets, one "set: package" a line,
 #   and installs nothing. Does nothing when every package is already present.
 set -euo pipefail
 
@@ -29,8 +30,9 @@ test=(
     desktop-file-utils appstream lintian
     # A clean Debian root for trying the set-up itself (scripts/clean-root.sh).
     debootstrap
-    # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers) and libFuzzer.
-    libbenchmark-dev
+    # Benchmarks (the window-mapping probe's libxcb comes with Qt's headers; the screen watcher
+    # needs DAMAGE) and libFuzzer.
+    libbenchmark-dev libxcb-damage0-dev
     clang libclang-rt-dev
     # llvm-symbolizer: the sanitizers' reports name their functions, which the leak
     # suppressions are matched against; without it they hold addresses alone.
@@ -41,6 +43,10 @@ test=(
 # the newest release takes). Debian 13 split libheif's codecs into plugins that libheif only
 # recommends: the game needs the decoders, heif-enc (test fixtures) the encoders. Debian 12
 # builds them into libheif itself.
+bench=(
+    feh gpicview
+)
+
 release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
 case "$release" in
 12) ;;
@@ -64,8 +70,9 @@ fi
 case "${1:-}" in
 play) sets=(play) ;;
 test) sets=(play test) ;;
+bench) sets=(play test bench) ;;
 *)
-    echo "usage: $0 [--dry-run] play|test" >&2
+    echo "usage: $0 [--dry-run] play|test|bench" >&2
     exit 2
     ;;
 esac
