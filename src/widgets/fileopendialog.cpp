@@ -121,6 +121,7 @@ FileOpenDialog::FileOpenDialog(const QString &title, const QString &filter)
 
 FileOpenDialog::~FileOpenDialog()
 {
+    storePendingLayout();
     delete dialog_.data(); // and the preview with it, once attached
     if (preview_ && !preview_->parent())
         delete preview_.data();
@@ -191,7 +192,8 @@ void FileOpenDialog::chooseFileToOpen(QWidget *parent, Answer done)
     answer_ = QObject::connect(dialog_, &QDialog::finished, dialog_, [this, done = std::move(done)](int result) mutable {
         const Answer answer = std::move(done);
         QObject::disconnect(answer_);
-        storeLayout();
+        layoutToStore_ = true;
+        QTimer::singleShot(StoreDelayMilliseconds, dialog_, [this] { storePendingLayout(); });
         // Enter typed while the name completer's list is open accepts the dialog but can leave
         // the list on screen, holding the keyboard; it must go with the dialog.
         for (QCompleter *completer : dialog_->findChildren<QCompleter *>())
@@ -232,6 +234,14 @@ bool FileOpenDialog::restoreLayout()
         return false;
     dialog_->resize(*width, *height);
     return true;
+}
+
+void FileOpenDialog::storePendingLayout()
+{
+    if (!layoutToStore_)
+        return;
+    layoutToStore_ = false;
+    storeLayout();
 }
 
 void FileOpenDialog::storeLayout() const

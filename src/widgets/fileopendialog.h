@@ -35,16 +35,21 @@ public:
 
     // Keeps the dialog's size, view (list or detail) and sort order from one run to the next in
     // the settings store of 'application', in a section of their own; read at the first opening,
-    // written at every close.
+    // written shortly after every close (the chosen picture goes first), and at the latest when
+    // the dialog goes.
     void keepLayoutIn(const QString &application) { application_ = application; }
     static const QString LayoutSection;
     // The size of the first opening (more if the list's names and sizes need it), in logical
     // pixels: Qt scales them on a dense screen.
     static constexpr QSize FirstSize{780, 480};
+    // A settings file written safely takes a disk's flush: that long after the close, once the
+    // board has the chosen picture.
+    static constexpr int StoreDelayMilliseconds = 250;
 
 private:
     bool restoreLayout();
     void storeLayout() const;
+    void storePendingLayout();
     QSize roomOnScreen(QWidget *parent) const;
     void bringWithinScreen(QWidget *parent);
     void fitFirstOpening();
@@ -57,6 +62,7 @@ private:
     QString lastChosen_;
     QString application_;
     QSize room_; // on the screen of the opening under way
+    bool layoutToStore_ = false;
 };
 
 } // namespace widgets

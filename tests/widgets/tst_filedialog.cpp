@@ -348,9 +348,11 @@ void TestFileDialog::theLayoutIsKept()
     QCOMPARE(second.sortColumn, 1);
     QCOMPARE(second.sortOrder, Qt::DescendingOrder);
 
-    // In the program's own settings, in a section of their own; the window position as it was.
+    // In the program's own settings, in a section of their own, shortly after the close; the
+    // window position as it was.
+    QTRY_COMPARE(platform::SettingsStore(App).read(FileOpenDialog::LayoutSection, "Width", ""),
+                 QString::number(second.size.width()));
     const platform::SettingsStore store(App);
-    QCOMPARE(store.read(FileOpenDialog::LayoutSection, "Width", ""), QString::number(second.size.width()));
     QCOMPARE(store.read(FileOpenDialog::LayoutSection, "Height", ""), QString::number(second.size.height()));
     QCOMPARE(store.read(FileOpenDialog::LayoutSection, "View", ""), "List");
     QCOMPARE(store.read(FileOpenDialog::LayoutSection, "SortColumn", ""), "1");
@@ -412,14 +414,19 @@ void TestFileDialog::aStoredLayoutIsChecked()
     QCOMPARE(seen.view, view);
     QCOMPARE(seen.sortColumn, sortColumn);
     QCOMPARE(seen.sortOrder, sortOrder);
-    // Written over at the close, as the dialog was.
-    const platform::SettingsStore store(App);
+    // Written over shortly after the close, as the dialog was.
     const QStringList written{QString::number(seen.size.width()), QString::number(seen.size.height()),
                               view == QFileDialog::List ? "List" : "Detail", QString::number(sortColumn),
                               sortOrder == Qt::DescendingOrder ? "Descending" : "Ascending"};
-    for (int i = 0; i < keys.size(); ++i)
-        QCOMPARE(store.read(FileOpenDialog::LayoutSection, keys[i], ""), written[i]);
-    QCOMPARE(store.read("Setting", "Top", ""), "1500");
+    const auto storedNow = [&keys] {
+        const platform::SettingsStore store(App);
+        QStringList values;
+        for (const QString &key : keys)
+            values << store.read(FileOpenDialog::LayoutSection, key, "");
+        return values;
+    };
+    QTRY_COMPARE(storedNow(), written);
+    QCOMPARE(platform::SettingsStore(App).read("Setting", "Top", ""), "1500");
 }
 
 QTEST_MAIN(TestFileDialog)
