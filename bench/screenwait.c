@@ -1,9 +1,10 @@
 /* Starts a program and reports when the screen stopped changing: the time from exec to the last
  * drawing the X server saw before QUIET_MS passed with none (the DAMAGE extension on the root
  * window, which sees every window's drawing), then ends the program.
- *   screenwait QUIET_MS TIMEOUT_MS PROGRAM [ARGS...]
+ *   screenwait [--shot FILE.ppm] QUIET_MS TIMEOUT_MS PROGRAM [ARGS...]
  * Prints: "<ms to the last change> <ms to the first change> <changes seen> <hash of the screen>";
- * the hash tells a picture on the screen from another. Exits 1 when nothing changed in time, or
+ * the hash tells a picture on the screen from another; --shot also writes the screen as it was
+ * then. Exits 1 when nothing changed in time, or
  * the program ended without changing anything (a viewer that refused the file). */
 #define _GNU_SOURCE
 #include <poll.h>
@@ -25,8 +26,9 @@ static double now_ms(void)
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
-/* FNV-1a over the root window's pixels, as the server has them now. */
-static uint64_t screen_hash(xcb_connection_t *c, const xcb_screen_t *screen)
+/* FNV-1a over the root window's pixels, as the server has them now; written to 'shot' (a PPM)
+ * when given. */
+static uint64_t screen_hash(xcb_connection_t *c, const xcb_screen_t *screen, const char *shot)
 {
     xcb_get_image_reply_t *image = xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
@@ -38,14 +40,32 @@ static uint64_t screen_hash(xcb_connection_t *c, const xcb_screen_t *screen)
     const int length = xcb_get_image_data_length(image);
     for (int i = 0; i < length; ++i)
         hash = (hash ^ data[i]) * 1099511628211ull;
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    FILE *out = shot ? fopen(shot, "wb") : NULL;
+    if (out && length >= width * height * 4) {
+        /* A 24-bit screen keeps 4 bytes a pixel, blue first. */
+        fprintf(out, "P6\n%d %d\n255\n", width, height);
+        for (int i = 0; i < width * height; ++i) {
+            const uint8_t rgb[3] = {data[4 * i + 2], data[4 * i + 1], data[4 * i]};
+            fwrite(rgb, 1, 3, out);
+        }
+    }
+    if (out)
+        fclose(out);
     free(image);
     return hash;
 }
 
 int main(int argc, char **argv)
 {
+    const char *shot = NULL;
+    if (argc > 2 && strcmp(argv[1], "--shot") == 0) {
+        shot = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 4) {
-        fprintf(stderr, "usage: screenwait QUIET_MS TIMEOUT_MS PROGRAM [ARGS...]\n");
+        fprintf(stderr, "usage: screenwait [--shot FILE.ppm] QUIET_MS TIMEOUT_MS PROGRAM [ARGS...]\n");
         return 2;
     }
     const double quiet = atof(argv[1]);
@@ -120,7 +140,7 @@ int main(int argc, char **argv)
         const double wait = last < 0 && until - elapsed > 20 ? 20 : until - elapsed;
         poll(&server, 1, (int)wait + 1);
     }
-    const uint64_t hash = screen_hash(c, screen);
+    const uint64_t hash = screen_hash(c, screen, shot);
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, NULL, 0);

@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -48,9 +49,38 @@ def screen_settles(bench, program, env, quiet_ms=2000, timeout_ms=20000):
     return float(last), digest
 
 
+def differing_pixels(first, second):
+    """Pixels of two screenshots of one size that differ by more than a fifth in a channel."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "20%", first, second, "null:"],
+                            capture_output=True, text=True)
+    if result.returncode == 2:
+        raise SystemExit(f"bench: cannot compare {first} and {second}: {result.stderr}")
+    return float(re.match(r"\s*([0-9.eE+-]+)", result.stderr).group(1))
+
+
+def viewer_shows(bench, command, path, twin, pictures, env):
+    shots = []
+    for n, file in enumerate((twin, path)):
+        shot = os.path.join(pictures, f"shot{n}.ppm")
+        result = subprocess.run([os.path.join(bench, "screenwait"), "--shot", shot, "2000", "20000", *command, file],
+                                env=env, capture_output=True, text=True)
+        if result.returncode != 0:
+            return False  # it ended without showing anything
+        shots.append(shot)
+    black = os.path.join(pictures, "black.ppm")
+    if not os.path.exists(black):
+        with open(shots[0], "rb") as shot:
+            header = shot.readline() + shot.readline() + shot.readline()
+        width, height = (int(v) for v in header.split()[1:3])
+        with open(black, "wb") as out:
+            out.write(header + bytes(3 * width * height))
+    drawn = differing_pixels(shots[0], black)
+    return drawn > 0 and differing_pixels(shots[0], shots[1]) <= 0.3 * drawn
+
+
 def photo_set(pictures, scale):
     """The photos a player might open, made from one photo-like source: (key, title, path,
-    extra arguments of the bare decode)."""
+    extra arguments of the bare decode, the same picture as a lossless PNG)."""
     sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "samples", "example.heic")
     source = os.path.join(pictures, "source.png")
     w, h = 4032 // scale, 3024 // scale
@@ -69,25 +99,28 @@ def photo_set(pictures, scale):
         run([part.replace("OUT", path) for part in command])
         return path
     photos = [
-        ("heic", f"HEIC {w}×{h}, no thumbnail", made("p.heic", "heif-enc", "-q", "80", source, "-o", "OUT"), []),
+        ("heic", f"HEIC {w}×{h}, no thumbnail", made("p.heic", "heif-enc", "-q", "80", source, "-o", "OUT"), [], source),
         ("heic-thumb", f"HEIC {h}×{w} with a thumbnail",
          made("t.heic", "sh", "-c", f'convert "{source}" -rotate 90 "{pictures}/r.png" && '
-              f'heif-enc -q 80 -t 320 "{pictures}/r.png" -o OUT'), ["--thumbnail"]),
+              f'heif-enc -q 80 -t 320 "{pictures}/r.png" -o OUT'), ["--thumbnail"], os.path.join(pictures, "r.png")),
         ("heic-small", f"HEIC {2592 // scale}×{1944 // scale}",
          made("s.heic", "sh", "-c", f'convert "{source}" -resize {2592 // scale}x{1944 // scale}! "{pictures}/s.png" && '
-              f'heif-enc -q 80 "{pictures}/s.png" -o OUT'), []),
+              f'heif-enc -q 80 "{pictures}/s.png" -o OUT'), [], os.path.join(pictures, "s.png")),
         ("avif-small", f"AVIF {800 // scale}×{533 // scale}",
          made("s.avif", "sh", "-c", f'convert "{source}" -resize {800 // scale}x{533 // scale}! "{pictures}/a.png" && '
-              f'avifenc -s 8 "{pictures}/a.png" OUT >/dev/null'), []),
-        ("jpeg", "the same as JPEG (q 92)", made("p.jpg", "convert", source, "-quality", "92", "OUT"), []),
-        ("png", "the same as PNG", source, []),
-        ("jxl", "the same as JPEG XL", made("p.jxl", "cjxl", source, "OUT", "-q", "85"), []),
-        ("avif", "the same as AVIF", made("p.avif", "avifenc", "-s", "8", "--min", "20", "--max", "30", source, "OUT"), []),
+              f'avifenc -s 8 "{pictures}/a.png" OUT >/dev/null'), [], os.path.join(pictures, "a.png")),
+        ("jpeg", "the same as JPEG (q 92)", made("p.jpg", "convert", source, "-quality", "92", "OUT"), [], source),
+        ("png", "the same as PNG", source, [], source),
+        ("jxl", "the same as JPEG XL", made("p.jxl", "cjxl", source, "OUT", "-q", "85"), [], source),
+        ("avif", "the same as AVIF", made("p.avif", "avifenc", "-s", "8", "--min", "20", "--max", "30", source, "OUT"), [],
+         source),
         ("webp", f"WebP {4096 // scale}×{4096 // scale}",
-         made("p.webp", "convert", source, "-resize", f"{4096 // scale}x{4096 // scale}!", "-quality", "85", "OUT"), []),
+         made("p.webp", "sh", "-c", f'convert "{source}" -resize {4096 // scale}x{4096 // scale}! "{pictures}/w.png" && '
+              f'convert "{pictures}/w.png" -quality 85 OUT'), [], os.path.join(pictures, "w.png")),
     ]
     if os.path.exists(sample):
-        photos.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", sample, ["--thumbnail"]))
+        photos.append(("tiled", "libheif's tiled sample 1280×854 with a thumbnail", sample, ["--thumbnail"],
+                       os.path.join(pictures, first)))
     return photos
 
 
@@ -118,32 +151,36 @@ def exec_to_photo(build, bench, pictures, scale, rounds, before, env):
                if shutil.which(command[0])]
     missing = [name for name in ("feh", "gpicview") if name not in dict(viewers)]
     programs += viewers
-    # What each shows for a file of the same name that holds no picture: a photo that ends the
-    # same way was not shown (a viewer's "cannot read" names the file).
+    # The game shows its own picture for a file of the same name that holds none: a photo that
+    # ends the same way was not shown.
     blank = {}
     os.makedirs(os.path.join(pictures, "blank"), exist_ok=True)
-    for key, _, path, _ in photos:
+    for key, _, path, *_ in photos:
         empty = os.path.join(pictures, "blank", os.path.basename(path))
         with open(empty, "w") as garbage:
             garbage.write("no picture here\n" * 4)
-        for name, command in programs:
+        for name, command in programs[:len(programs) - len(viewers)]:
             settled = screen_settles(bench, command + [empty], env)
             blank[(name, key)] = settled[1] if settled else None
+    # A viewer shows a photo when its screen then looks like its screen for the same picture
+    # as a lossless PNG; a refusal looks nothing like it.
+    cannot = {(name, key) for name, command in viewers for key, _, path, _, twin in photos
+              if not viewer_shows(bench, command, path, twin, pictures, env)}
     times = {(name, key): [] for name, _ in programs for key, *_ in photos}
-    cannot = set()
     plain, bare = [], {key: [] for key, *_ in photos}
     for r in range(rounds):
         settled = screen_settles(bench, [os.path.join(bench, "baseline")], env)
         plain.append(settled[0])
-        for key, _, path, extra in photos:
+        for key, _, path, extra, _ in photos:
             order = programs[r % len(programs):] + programs[:r % len(programs)]
             for name, command in order:
-                settled = screen_settles(bench, command + [path], env)
-                if settled is None or settled[1] == blank[(name, key)]:
-                    if name in ("ours", "before"):
-                        raise SystemExit(f"bench: {name} did not show {path}")
-                    cannot.add((name, key))
+                if (name, key) in cannot:
                     continue
+                settled = screen_settles(bench, command + [path], env)
+                if name in ("ours", "before") and (settled is None or settled[1] == blank[(name, key)]):
+                    raise SystemExit(f"bench: {name} did not show {path}")
+                if settled is None:
+                    raise SystemExit(f"bench: {name} showed {path} once, then not")
                 times[(name, key)].append(settled[0])
             bare[key].append(bare_decode(bench, key, path, extra, env))
     return photos, [name for name, _ in programs], times, cannot, plain, bare, missing
@@ -193,7 +230,7 @@ def open_previewed(bench, before, photos, rounds, env):
     chosen = [p for p in photos if p[0] in ("jpeg", "heic", "heic-thumb", "png")]
     figures = {(name, key): [] for name, _ in builds for key, *_ in chosen}
     for _ in range(rounds):
-        for key, _, path, _ in chosen:
+        for key, _, path, *_ in chosen:
             for name, folder in builds:
                 result = subprocess.run([os.path.join(folder, "loadbench"), "--open-previewed", path], env=env,
                                         capture_output=True, text=True)
