@@ -257,6 +257,18 @@ def print_open_previewed(result):
         print(f"| {title} | " + " | ".join(cells) + f" | ≤ 20 ms{verdict} |")
 
 
+def png_routes(bench, path, rounds):
+    """Qt's reader against libspng on the same PNG, in one process: (qt ms, spng ms, ratios)."""
+    program = os.path.join(bench, "pngroutes")
+    if not os.path.exists(program):
+        return None
+    qt, spng = [], []
+    for line in run([program, path, str(rounds)]).splitlines():
+        a, b = (float(v) for v in line.split())
+        qt.append(a), spng.append(b)
+    return qt, spng, [b / a for a, b in zip(qt, spng)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
@@ -276,10 +288,25 @@ def main():
     rounds = 1 if args.runs == 1 else args.rounds
     photo_figures = exec_to_photo(build, bench, pictures, args.scale, rounds, before, env)
     open_figures = open_previewed(bench, before, photo_figures[0], rounds, env)
+    png_source = next(p[2] for p in photo_figures[0] if p[0] == "png")
+    png_figures = png_routes(bench, png_source, max(rounds, 3 if args.runs > 1 else 1))
+
+    def print_png_routes():
+        print()
+        if png_figures is None:
+            print("(PNG's routes not compared: libspng is not installed; `make bench` installs it)")
+            return
+        qt, spng, ratios = png_figures
+        print("| PNG of the photo, whole decode to RGB, one process | median | min | max | libspng ÷ Qt | |")
+        print("|---|---|---|---|---|---|")
+        print(row("Qt's reader (libpng)", "ms", qt))
+        print(row("libspng", "ms", spng, ratios))
+
     if args.only_photos:
         print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; {rounds} rounds")
         print_exec_to_photo(photo_figures)
         print_open_previewed(open_figures)
+        print_png_routes()
         return 0
     jpg, bmp, gif = (os.path.join(pictures, f"photo.{e}") for e in ("jpg", "bmp", "gif"))
     phone_png = os.path.join(pictures, "phone.png")
@@ -459,6 +486,7 @@ def main():
     print(row("idle resident memory, baseline", "MB", rss_base))
     print_exec_to_photo(photo_figures)
     print_open_previewed(open_figures)
+    print_png_routes()
     return 0
 
 

@@ -45,6 +45,8 @@ test=(
 # builds them into libheif itself.
 bench=(
     feh gpicview
+    # libspng, to compare PNG's routes (bench/pngroutes)
+    libspng-dev
 )
 
 release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
