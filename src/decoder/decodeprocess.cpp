@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -52,6 +53,22 @@ int openPicture(const QString &path, FileIdentity *file, DecodeFailure *why)
     }
     *file = identityOf(info);
     return fd;
+}
+
+// A helper started before the application object, with our end of its socket, until a
+// DecodeProcess of its program takes it.
+struct EarlyHelper
+{
+    QString program;
+    HelperProcess::Spawned child;
+    int control = -1;
+};
+std::optional<EarlyHelper> early;
+
+// The game's process id first: the helper dies with the game and checks that it still lives.
+QStringList helperArguments(const QStringList &more)
+{
+    return QStringList{QString::number(getpid())} + more;
 }
 
 // How the helper ended, when that was not as it should.
@@ -114,20 +131,50 @@ void DecodeProcess::setProgram(const QString &program, const QStringList &argume
     arguments_ = arguments;
 }
 
+void DecodeProcess::startEarly(const QString &program)
+{
+    if (early)
+        return;
+    int control[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0)
+        return;
+    HelperProcess::Spawned child;
+    int error = 0;
+    const bool started = HelperProcess::spawnChild(program, helperArguments({}), control[1], &child, &error);
+    close(control[1]);
+    if (!started) {
+        close(control[0]); // the first decode starts its own, and says why if it cannot
+        return;
+    }
+    early = EarlyHelper{program, child, control[0]};
+}
+
+pid_t DecodeProcess::earlyHelperProcess()
+{
+    return early ? early->child.pid : -1;
+}
+
 bool DecodeProcess::spawn(DecodeFailure *why)
 {
     dropHelper();
+    if (early && early->program == program_ && arguments_.isEmpty()) {
+        // Watched from now on; one that has died meanwhile fails the request, and a fresh one
+        // takes its place.
+        helper_ = std::make_unique<HelperProcess>();
+        helper_->adopt(early->child);
+        connect(helper_.get(), &HelperProcess::ended, this, &DecodeProcess::helperEnded);
+        control_ = early->control;
+        early.reset();
+        return true;
+    }
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
         *why = because(Cause::NoSocket, errno);
         return false;
     }
-    // The game's process id first: the helper dies with the game and checks that it still lives.
-    QStringList arguments{QString::number(getpid())};
-    arguments += arguments_;
     auto helper = std::make_unique<HelperProcess>();
     int error = 0;
-    const bool started = helper->start(program_, arguments, control[1], &error);
+    const bool started = helper->start(program_, helperArguments(arguments_), control[1], &error);
     close(control[1]);
     if (!started) {
         close(control[0]);

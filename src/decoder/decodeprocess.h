@@ -60,6 +60,12 @@ public:
     // Starts a helper now, unless one already waits, so that its start overlaps something else
     // (the player's choice of a file, the window's start).
     void prepare();
+    // Starts a helper of 'program' (with no further arguments) before the application object
+    // exists, so that its start overlaps the whole of the game's; the first DecodeProcess of that
+    // program to need a helper takes it. One at a time: a second call does nothing.
+    static void startEarly(const QString &program);
+    // The helper startEarly() started and nobody has taken yet, -1 for none.
+    static pid_t earlyHelperProcess();
 
     // Starts decoding the picture at 'path' in a helper into at most
     // picture::largestResult(needed); finished() follows exactly once, from the event

@@ -132,6 +132,16 @@ HelperProcess::~HelperProcess()
 
 bool HelperProcess::start(const QString &program, const QStringList &arguments, int input, int *error)
 {
+    Spawned child;
+    if (!spawnChild(program, arguments, input, &child, error))
+        return false;
+    adopt(child);
+    return true;
+}
+
+bool HelperProcess::spawnChild(const QString &program, const QStringList &arguments, int input, Spawned *child,
+                               int *error)
+{
     int output[2];
     int errors[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
@@ -183,14 +193,19 @@ bool HelperProcess::start(const QString &program, const QStringList &arguments, 
         return false;
     }
     fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
-    pid_ = pid;
-    output_ = output[0];
-    errors_ = errors[0];
+    *child = {pid, output[0], errors[0]};
+    return true;
+}
+
+void HelperProcess::adopt(const Spawned &child)
+{
+    pid_ = child.pid;
+    output_ = child.output;
+    errors_ = child.errors;
     // Read as it comes, so that a talkative child never fills the pipe.
     reportNotifier_ = new QSocketNotifier(errors_, QSocketNotifier::Read, this);
     connect(reportNotifier_, &QSocketNotifier::activated, this, &HelperProcess::readReport);
     endWatch_ = new EndWatch(pid_, this, [this](EndWatch &) { reap(); });
-    return true;
 }
 
 void HelperProcess::closeOutput()

@@ -24,6 +24,14 @@ class HelperProcess : public QObject
 public:
     static constexpr qsizetype LongestReport = 4096;
 
+    // A child started by spawnChild(): its process and our ends of its output pipes.
+    struct Spawned
+    {
+        pid_t pid = -1;
+        int output = -1;
+        int errors = -1;
+    };
+
     explicit HelperProcess(QObject *parent = nullptr);
     // A child still running is killed; it is reaped whenever it ends, without waiting here.
     ~HelperProcess() override;
@@ -31,6 +39,11 @@ public:
     // Starts 'program' with 'arguments' and 'input' as its standard input. False, with the
     // system's errno in 'error', when it could not start.
     bool start(const QString &program, const QStringList &arguments, int input, int *error);
+    // The same start without the watching, which needs the event loop: usable before the
+    // application object exists. adopt() then watches the child as start() does.
+    static bool spawnChild(const QString &program, const QStringList &arguments, int input, Spawned *child,
+                           int *error);
+    void adopt(const Spawned &child);
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !ended_; }

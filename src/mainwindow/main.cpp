@@ -65,11 +65,14 @@ int main(int argc, char **argv)
 
     if (!chooseWindowSystem())
         return 2;
+    // A picture named on the command line: its helper starts before anything of Qt, and the
+    // decode while the window builds and shows.
+    if (!line.picture.isEmpty())
+        decoder::DecodeProcess::startEarly(platform::joinPlain(platform::programFolder(), Form1::DecoderName));
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 
-    // A picture named on the command line decodes while the window builds and shows.
     Form1 window(platform::programFolder(), line.picture);
     try {
         window.StartUp();

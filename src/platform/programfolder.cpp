@@ -2,14 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace platform {
 
 QString programFolder()
 {
-    // /proc/self/exe is already resolved, but a symlinked folder on other systems is not.
-    const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // /proc/self/exe is already resolved, but a symlinked folder on other systems is not. Before
+    // the application object exists, Qt cannot say; the kernel can.
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                      : QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QString executable = QFileInfo(path).canonicalFilePath();
     return QFileInfo(executable).absolutePath();
 }
 

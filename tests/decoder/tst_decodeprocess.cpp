@@ -96,6 +96,8 @@ private slots:
     void aSlowPictureIsCutOffAtTheBudget();
     void cancelEndsTheHelper();
     void aPreparedHelperIsReused();
+    void anEarlyHelperIsTakenByItsProgramsFirstDecode_data();
+    void anEarlyHelperIsTakenByItsProgramsFirstDecode();
     void missingHelperFailsTheLoad();
 
 private:
@@ -543,6 +545,46 @@ void TestDecodeProcess::aPreparedHelperIsReused()
     siginfo_t ended{};
     QCOMPARE(waitid(P_PID, id_t(gone), &ended, WEXITED | WNOWAIT), 0); // dead, not yet reaped
     QVERIFY(decodeNow(process, goodPicture(), Needed).ok());
+}
+
+void TestDecodeProcess::anEarlyHelperIsTakenByItsProgramsFirstDecode_data()
+{
+    QTest::addColumn<bool>("diesFirst");
+    QTest::newRow("waiting") << false;
+    QTest::newRow("dead before it is taken") << true;
+}
+
+void TestDecodeProcess::anEarlyHelperIsTakenByItsProgramsFirstDecode()
+{
+    QFETCH(bool, diesFirst);
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), -1);
+    DecodeProcess::startEarly(Helper);
+    const pid_t early = DecodeProcess::earlyHelperProcess();
+    QVERIFY(early > 0);
+    DecodeProcess::startEarly(Helper); // one at a time
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), early);
+
+    // Another program's decoder, or one with arguments of its own, leaves it be.
+    DecodeProcess other(MisbehavingHelper, {QStringLiteral("none")});
+    other.prepare();
+    QVERIFY(other.helperProcess() != early);
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), early);
+
+    if (diesFirst) {
+        kill(early, SIGKILL);
+        siginfo_t ended{};
+        QCOMPARE(waitid(P_PID, id_t(early), &ended, WEXITED | WNOWAIT), 0);
+    }
+    DecodeProcess process(Helper);
+    process.prepare();
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), -1);
+    // Taken either way: a dead one is found out when the request fails, and replaced.
+    QCOMPARE(process.helperProcess(), early);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
+    QVERIFY2(loaded.ok(), failureText(loaded).constData());
+    QCOMPARE(process.lastExitStatus(), 0);
+    // Whichever helper decoded, the early one has been reaped: no zombie is left.
+    QVERIFY(QTest::qWaitFor([early] { return waitpid(early, nullptr, WNOHANG) == -1 && errno == ECHILD; }, 5000));
 }
 
 void TestDecodeProcess::missingHelperFailsTheLoad()
