@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "display.h"
+
 static long long now_us(void)
 {
     struct timespec t;
@@ -42,20 +44,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const int idle_ms = atoi(argv[1]);
-    xcb_connection_t *c = NULL;
-    /* Xvfb may still be tearing down the last run's client: try a few times. */
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        c = xcb_connect(NULL, NULL);
-        if (!xcb_connection_has_error(c))
-            break;
-        xcb_disconnect(c);
-        c = NULL;
-        usleep(20000);
-    }
-    if (!c) {
-        fprintf(stderr, "mapwait: cannot open the display\n");
+    xcb_connection_t *c = connect_display("mapwait");
+    if (!c)
         return 2;
-    }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_void_cookie_t ck = xcb_change_window_attributes_checked(c, screen->root, XCB_CW_EVENT_MASK, &mask);

@@ -19,6 +19,8 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "display.h"
+
 static double now_ms(void)
 {
     struct timespec t;
@@ -70,20 +72,9 @@ int main(int argc, char **argv)
     }
     const double quiet = atof(argv[1]);
     const double timeout = atof(argv[2]);
-    xcb_connection_t *c = NULL;
-    /* Xvfb may still be tearing down the last run's client: try a few times. */
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        c = xcb_connect(NULL, NULL);
-        if (!xcb_connection_has_error(c))
-            break;
-        xcb_disconnect(c);
-        c = NULL;
-        usleep(20000);
-    }
-    if (!c) {
-        fprintf(stderr, "screenwait: cannot open the display\n");
+    xcb_connection_t *c = connect_display("screenwait");
+    if (!c)
         return 2;
-    }
     const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
     if (!damage || !damage->present) {
         fprintf(stderr, "screenwait: the X server has no DAMAGE extension\n");
