@@ -1,6 +1,5 @@
 #include "pictureloading.h"
 
-
 #include "settingsfile.h"
 
 #include "platform/inputhold.h"
