@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, in two sets:
-#   play  what building, playing and packaging need (make run, make build, make package)
-#   test  what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
-# Usage: install-deps.sh [--dry-run] play|test
-#   'test' installs both sets. --dry-run prints the chosen sets, one "set: package" a line,
+# Installs the Debian packages the project needs, in three sets:
+#   play   what building, playing and packaging need (make run, make build, make package)
+#   test   what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
+#   arm64  what the arm64 check adds on the developer's machine (scripts/arm64-check.sh)
+# Usage: install-deps.sh [--dry-run] play|test|arm64
+#   'test' installs play and test, 'arm64' all three. --dry-run prints the chosen sets, one "set: package" a line,
 #   and installs nothing. Does nothing when every package is already present.
 set -euo pipefail
 
@@ -37,6 +38,13 @@ test=(
     llvm
 )
 
+arm64=(
+    # The root's programs run by qemu-user (through binfmt_misc), its kernels by the system
+    # emulator; the kernels' initramfs is an xz-packed module or two in a cpio archive; the
+    # working tree goes to the root from git's list of its files.
+    qemu-user-static qemu-system-arm cpio xz-utils git
+)
+
 # What differs between the releases (testing and unstable have no VERSION_ID, and take what
 # the newest release takes). Debian 13 split libheif's codecs into plugins that libheif only
 # recommends: the game needs the decoders, heif-enc (test fixtures) the encoders. Debian 12
@@ -64,8 +72,9 @@ fi
 case "${1:-}" in
 play) sets=(play) ;;
 test) sets=(play test) ;;
+arm64) sets=(play test arm64) ;;
 *)
-    echo "usage: $0 [--dry-run] play|test" >&2
+    echo "usage: $0 [--dry-run] play|test|arm64" >&2
     exit 2
     ;;
 esac
