@@ -440,7 +440,13 @@ void TestDecodeProcess::theHelperDiesWithTheGame()
     close(said[0]);
     const pid_t helperPid = pid_t(QByteArray(line).trimmed().toInt());
     QVERIFY(helperPid > 0);
-    QTest::qWait(300); // the helper is up and waits for its picture
+    // The helper is up, follows its game and waits for its picture once it has made itself the
+    // out-of-memory killer's first choice, which it does right after; however slow the machine.
+    const QString oom = QStringLiteral("/proc/%1/oom_score_adj").arg(helperPid);
+    QVERIFY(QTest::qWaitFor([&oom] {
+        QFile file(oom);
+        return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1000";
+    }, 120000));
     QCOMPARE(waitFor(helperPid, std::chrono::milliseconds(0)), -1);
 
     kill(game, SIGKILL);
