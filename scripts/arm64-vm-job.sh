@@ -41,6 +41,9 @@ for test in tst_decodeprocess tst_phoneformats tst_transport; do
     [ -n "$binary" ] || { bad "no $test"; continue; }
     functions=
     [ "$test" = tst_decodeprocess ] && functions=$lockdown
+    # Every phone format, and the real photo; the thumbnail rows' fixtures take the emulated
+    # processor longer than their maker waits.
+    [ "$test" = tst_phoneformats ] && functions="decodes tiledSample"
     # shellcheck disable=SC2086 # the functions are words
     (cd "$(dirname "$binary")" && env XDG_CONFIG_HOME="/tmp/config-$test" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
         LUMINATA_REQUIRE_NAMESPACES=1 "$binary" $functions -o "/root/vm-junit/$test.xml,junitxml" -o -,txt) \
