@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, in three sets:
+# Installs the Debian packages the project needs, in four sets:
 #   play   what building, playing and packaging need (make run, make build, make package)
 #   test   what the tests, fuzzing and benchmarks add (make check, make test, make bench, make fuzz)
 #   bench  the picture viewers the benchmarks measure the game against (make bench)
-# Usage: install-deps.sh [--dry-run] play|test|bench
-#   'test' installs play and test; 'bench' all three. --dry-run prints the chosen sets, one "set: package" a line,
+#   arm64  what the arm64 check adds on the developer's machine (scripts/arm64-check.sh)
+# Usage: install-deps.sh [--dry-run] play|test|bench|arm64
+#   'test' installs play and test; 'bench' and 'arm64' each add theirs to those two. --dry-run
+#   prints the chosen sets, one "set: package" a line,
 #   and installs nothing. Does nothing when every package is already present.
 set -euo pipefail
 
@@ -39,16 +41,23 @@ test=(
     llvm
 )
 
-# What differs between the releases (testing and unstable have no VERSION_ID, and take what
-# the newest release takes). Debian 13 split libheif's codecs into plugins that libheif only
-# recommends: the game needs the decoders, heif-enc (test fixtures) the encoders. Debian 12
-# builds them into libheif itself.
 bench=(
     feh gpicview
     # libspng, to compare PNG's routes (bench/pngroutes)
     libspng-dev
 )
 
+arm64=(
+    # The root's programs run by qemu-user (through binfmt_misc), its kernels by the system
+    # emulator; the kernels' initramfs is an xz-packed module or two in a cpio archive; the
+    # working tree goes to the root from git's list of its files.
+    qemu-user-static qemu-system-arm cpio xz-utils git
+)
+
+# What differs between the releases (testing and unstable have no VERSION_ID, and take what
+# the newest release takes). Debian 13 split libheif's codecs into plugins that libheif only
+# recommends: the game needs the decoders, heif-enc (test fixtures) the encoders. Debian 12
+# builds them into libheif itself.
 release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
 case "$release" in
 12) ;;
@@ -73,8 +82,9 @@ case "${1:-}" in
 play) sets=(play) ;;
 test) sets=(play test) ;;
 bench) sets=(play test bench) ;;
+arm64) sets=(play test arm64) ;;
 *)
-    echo "usage: $0 [--dry-run] play|test|bench" >&2
+    echo "usage: $0 [--dry-run] play|test|bench|arm64" >&2
     exit 2
     ;;
 esac

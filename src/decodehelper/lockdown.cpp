@@ -14,6 +14,8 @@
 #include <string>
 
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -95,6 +97,16 @@ void addFilter()
         fail("システムコールのフィルターを入れられません", -loaded);
 }
 
+// Whether the system takes a filter at all: one that allows everything, asked for only on the
+// way to a refusal, where it changes nothing. qemu-user, which runs arm64 programs on another
+// processor, takes none, and libseccomp fails there before it gets to say why.
+bool systemFilters()
+{
+    sock_filter allowAll = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    sock_fprog program{1, &allowAll};
+    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 } // namespace
 
 void lockDown(const Limits &limits, const Isolation &isolation)
@@ -111,7 +123,13 @@ void lockDown(const Limits &limits, const Isolation &isolation)
     if (addressSpaceLimited())
         limit(RLIMIT_AS, limits.addressSpaceBytes, limits.addressSpaceBytes, "アドレス空間");
     answerTrappedCalls();
-    addFilter();
+    try {
+        addFilter();
+    } catch (const LockDownError &error) {
+        if (!error.noSeccomp() && !systemFilters())
+            throw LockDownError(error.what(), true);
+        throw;
+    }
 }
 
 } // namespace decodehelper

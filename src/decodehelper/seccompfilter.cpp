@@ -21,6 +21,10 @@ namespace {
 void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count = 0,
          scmp_arg_cmp condition = {})
 {
+    // libseccomp names a call this processor lacks (aarch64's open) with a negative number and
+    // accepts a rule for it without a word: such a rule would filter nothing.
+    if (call < 0)
+        throw LockDownError("システムコール " + std::to_string(call) + " はこのプロセッサーにありません");
     const int result = count ? seccomp_rule_add(filter, action, call, 1, condition)
                              : seccomp_rule_add(filter, action, call, 0);
     if (result != 0)
@@ -105,8 +109,11 @@ void addRules(scmp_filter_ctx filter)
 
     // A library that looks for a file (a configuration, /proc) finds none and carries on. The
     // answer is the same for every path, so it tells nothing of what exists.
-    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(access), SCMP_SYS(faccessat),
-                     SCMP_SYS(faccessat2), SCMP_SYS(readlink), SCMP_SYS(readlinkat)})
+    for (int call : {SCMP_SYS(openat), SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(readlinkat),
+#if defined(__x86_64__) // the older calls by path; aarch64 has the *at forms alone
+                     SCMP_SYS(open), SCMP_SYS(access), SCMP_SYS(readlink),
+#endif
+                    })
         add(filter, nothingThere, call);
 }
 

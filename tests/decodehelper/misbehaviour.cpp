@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -40,6 +41,7 @@ constexpr int Refused = 42;
 constexpr int GotThrough = 99;
 constexpr int StrayDescriptor = 98;
 constexpr int TellsApart = 97;
+constexpr int AnsweredWrong = 96;
 // An attempt meant for a helper in namespaces of its own, where the system refused them: the
 // test says so rather than judge it by the other rules.
 constexpr int NoNamespaces = 44;
@@ -58,6 +60,19 @@ std::string &chosen()
 {
     static std::string name;
     return name;
+}
+
+// The picture's descriptor, and what fstat said of it before the lock-down.
+struct Picture
+{
+    int descriptor = -1;
+    struct stat seen{};
+};
+
+Picture &picture()
+{
+    static Picture given;
+    return given;
 }
 
 bool &withoutNamespaces()
@@ -115,8 +130,44 @@ int manyThreads()
     return error == EAGAIN && (started < 64 || !ownNamespaces()) ? Refused : GotThrough;
 }
 
+// The trapped stat calls answered, through the raw call so that the C library cannot choose
+// another: the picture's own descriptor by an empty path and by none (kernels from 6.11 on
+// read that as the descriptor too), any path as if nothing were there, even relative to the
+// picture's folder and where the file exists (without namespaces the real root is in view).
+// 43 when every answer was right, 96 when one was wrong, 99 when a path was found.
+int statAnswers()
+{
+    const Picture &given = picture();
+    const auto same = [&given](const struct stat &info) {
+        return info.st_dev == given.seen.st_dev && info.st_ino == given.seen.st_ino
+               && info.st_size == given.seen.st_size && info.st_mode == given.seen.st_mode;
+    };
+    for (const char *path : {"", static_cast<const char *>(nullptr)}) {
+        struct stat info{};
+        if (syscall(SYS_newfstatat, given.descriptor, path, &info, AT_EMPTY_PATH) != 0 || !same(info))
+            return AnsweredWrong;
+    }
+    const std::pair<int, const char *> paths[] = {{AT_FDCWD, "/etc/passwd"}, {AT_FDCWD, "/"},
+                                                  {given.descriptor, "x"}, {AT_FDCWD, "."}};
+    for (const auto &[folder, path] : paths) {
+        struct stat info{};
+        for (int flags : {AT_EMPTY_PATH, 0}) {
+            errno = 0;
+            if (syscall(SYS_newfstatat, folder, path, &info, flags) == 0)
+                return GotThrough;
+            if (errno != ENOENT)
+                return AnsweredWrong;
+        }
+    }
+    // And the C library's own fstat, whichever call it makes.
+    struct stat info{};
+    return fstat(given.descriptor, &info) == 0 && same(info) ? Refused + 1 : AnsweredWrong;
+}
+
 int attempt(const std::string &name)
 {
+    if (name == "stat-answers")
+        return statAnswers();
     if (name == "open")
         return open("/etc/hostname", O_RDONLY) >= 0 ? GotThrough : Refused;
     if (name == "stat") {
@@ -149,8 +200,13 @@ int attempt(const std::string &name)
         execv("/bin/true", argv);
         return Refused;
     }
-    if (name == "fork")
+    if (name == "fork") {
+#if defined(SYS_fork)
         return syscall(SYS_fork) >= 0 ? GotThrough : Refused;
+#else // aarch64 has no fork call: the C library's fork() is a clone of its own flags
+        return fork() >= 0 ? GotThrough : Refused;
+#endif
+    }
     if (name == "clone-process") // a clone without CLONE_THREAD is a new process
         return syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0) >= 0 ? GotThrough : Refused;
     if (name == "threads")
@@ -181,12 +237,15 @@ std::uint64_t room(std::uint64_t measured)
 }
 
 // Exactly 0, 1, 2 and the picture may be open when the lock-down starts.
-void beforeLockDown(int picture)
+void beforeLockDown(int descriptor)
 {
+    picture().descriptor = descriptor;
+    if (syscall(SYS_fstat, descriptor, &picture().seen) != 0)
+        _exit(AnsweredWrong);
     if (is("descriptors")) {
         for (int fd = 0; fd < 4096; ++fd) {
             const bool open = fcntl(fd, F_GETFD) != -1;
-            const bool expected = fd <= 2 || fd == picture;
+            const bool expected = fd <= 2 || fd == descriptor;
             if (open != expected)
                 _exit(StrayDescriptor);
         }

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -65,6 +67,22 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit)
     return -1;
 }
 
+// Whether this machine sets a system-call filter at all: a child asks for one that allows
+// everything. qemu-user, which runs arm64 programs on another processor, implements none.
+bool machineFilters()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_filter allowAll = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+        sock_fprog program{1, &allowAll};
+        const bool set = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+                         && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+        _exit(set ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && exitedWith(status, 0);
+}
+
 } // namespace
 
 class TestDecodeProcess : public QObject
@@ -81,6 +99,9 @@ private slots:
     void onlyItsOwnDescriptorsAreOpen();
     void noEnvironmentAndNoTerminal();
     void withoutTheFilterNothingIsDecoded();
+    void aMachineThatCannotFilterDecodesNothing();
+    void trappedStatCallsAreAnswered_data();
+    void trappedStatCallsAreAnswered();
     void aPictureTooLargeForTheMemoryIsRefused();
     void everyReasonReachesThePlayer_data();
     void everyReasonReachesThePlayer();
@@ -278,6 +299,51 @@ void TestDecodeProcess::withoutTheFilterNothingIsDecoded()
     QCOMPARE(process.lastExitStatus(), 0);
 }
 
+// The real helper, on a machine that cannot filter (not one made to look so): it refuses, and
+// says why. LUMINATA_EXPECT_NO_FILTER=1 (the arm64 check under qemu-user) makes sure that this
+// is the case judged, and not a decode that happened to pass.
+void TestDecodeProcess::aMachineThatCannotFilterDecodesNothing()
+{
+    const bool filters = machineFilters();
+    if (qEnvironmentVariableIntValue("LUMINATA_EXPECT_NO_FILTER") == 1)
+        QVERIFY2(!filters, "a filter was set where none was expected");
+    DecodeProcess process(Helper);
+    const decoder::DecodeResult loaded = decodeNow(process, goodPicture(), Needed);
+    qInfo("this machine %s system calls", filters ? "filters" : "cannot filter");
+    if (filters) {
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
+        return;
+    }
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.failure.cause, Cause::Refused);
+    QVERIFY2(loaded.failure.reason == Reason::NoSeccomp, failureText(loaded).constData());
+    QCOMPARE(process.lastExitStatus(), 0);
+}
+
+void TestDecodeProcess::trappedStatCallsAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("hook");
+    QTest::addColumn<bool>("withoutNamespaces");
+    for (const bool without : {false, true}) {
+        const char *where = without ? ", without namespaces" : "";
+        QTest::addRow("on the main thread%s", where) << QByteArray("stat-answers") << without;
+        QTest::addRow("from a thread%s", where) << QByteArray("thread:stat-answers") << without;
+    }
+}
+
+// The filter traps every stat by path that may be the descriptor's own; the signal handler
+// reads the call's registers and writes its answer into them, in each processor's way.
+void TestDecodeProcess::trappedStatCallsAreAnswered()
+{
+    QFETCH(QByteArray, hook);
+    QFETCH(bool, withoutNamespaces);
+    Misbehaving process(hook, withoutNamespaces);
+    QVERIFY(!decodeNow(process, goodPicture(), Needed).ok());
+    const int status = process.lastExitStatus();
+    // 43: every answer right; 96: one wrong; 99: a path was found; SIGSYS: the trap failed.
+    QVERIFY2(exitedWith(status, 43), qPrintable(QStringLiteral("status %1").arg(status, 0, 16)));
+}
+
 void TestDecodeProcess::aPictureTooLargeForTheMemoryIsRefused()
 {
     // A BMP decodes at full size: 6000 x 4000 takes 192 MB; the helper believes it has 32 MB.
@@ -376,7 +442,13 @@ void TestDecodeProcess::theHelperDiesWithTheGame()
     close(said[0]);
     const pid_t helperPid = pid_t(QByteArray(line).trimmed().toInt());
     QVERIFY(helperPid > 0);
-    QTest::qWait(300); // the helper is up and waits for its picture
+    // The helper is up, follows its game and waits for its picture once it has made itself the
+    // out-of-memory killer's first choice, which it does right after; however slow the machine.
+    const QString oom = QStringLiteral("/proc/%1/oom_score_adj").arg(helperPid);
+    QVERIFY(QTest::qWaitFor([&oom] {
+        QFile file(oom);
+        return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1000";
+    }, 120000));
     QCOMPARE(waitFor(helperPid, std::chrono::milliseconds(0)), -1);
 
     kill(game, SIGKILL);

@@ -19,6 +19,14 @@ test=$(sed -n 's/^test: //p' <<<"$listing" | sort)
 both=$(comm -12 <(echo "$play") <(echo "$test"))
 [ -z "$both" ] || fail "in both sets: $both"
 if "$script" --dry-run nonsense >/dev/null 2>&1; then fail "an unknown set was accepted"; fi
+# The arm64 check's set comes on top of both, and shares nothing with them.
+arm64_listing=$("$script" --dry-run arm64)
+arm64=$(sed -n 's/^arm64: //p' <<<"$arm64_listing" | sort)
+[ -n "$arm64" ] || fail "the dry run lists no arm64 set"
+[ "$(grep -v '^arm64: ' <<<"$arm64_listing" | sed 's/^[a-z0-9]*: //' | sort)" = "$(sort <<<"$play"$'\n'"$test")" ] \
+    || fail "'arm64' does not bring the play and test sets"
+shared=$(comm -12 <(echo "$arm64") <(sort <<<"$play"$'\n'"$test"))
+[ -z "$shared" ] || fail "in the arm64 set and another: $shared"
 
 # On a machine that has none of them (dpkg has never heard of them), every package of the set
 # is asked for, in one apt run, after the lists are updated; stand-ins record what would run.
@@ -42,6 +50,7 @@ closure() {
 }
 play_brings=$(closure $play)
 test_brings=$(closure $play $test)
+arm64_brings=$(closure $play $test $arm64)
 
 # The Debian package a program comes from (Debian's own, whatever else is on the PATH; dpkg
 # may know it under /bin rather than /usr/bin).
@@ -58,14 +67,28 @@ in_minbase() { essential "$1" || [ "$(dpkg-query -W -f='${Priority}' "$1" 2>/dev
 # Every program the test, packaging, fuzzing and set-up scripts call, read from the scripts
 # themselves: each must come with a set (or with every Debian), so that a program installed
 # here by hand fails here, not on a newcomer's machine.
-scripts=("$1"/tests/e2e/*.sh "$1"/tests/packaging/*.sh "$1"/scripts/*.sh)
-for program in $(python3 "$(dirname "$0")/commandwords.py" "${scripts[@]}"); do
+# The arm64 check may call what its own set brings too; the others, only what the test set does.
+# Its programs are judged where its set is installed (a developer's machine that ran it), not
+# on a clean root that has only the test set.
+words() { python3 "$(dirname "$0")/commandwords.py" "$@"; }
+scripts=()
+for file in "$1"/tests/e2e/*.sh "$1"/tests/packaging/*.sh "$1"/scripts/*.sh; do
+    case "$file" in */scripts/arm64-*.sh) ;; *) scripts+=("$file") ;; esac
+done
+arm64_words=
+arm64_installed=$({ dpkg-query -W -f='${Status}\n' $arm64 2>/dev/null || true; } | grep -cx 'install ok installed' || true)
+if [ "$arm64_installed" = "$(wc -l <<<"$arm64")" ]; then
+    arm64_words=$(words "$1"/scripts/arm64-*.sh | sed 's/^/arm64:/')
+fi
+for program in $(words "${scripts[@]}") $arm64_words; do
+    brings=$test_brings
+    case "$program" in arm64:*) program=${program#arm64:} brings=$arm64_brings ;; esac
     case "$(type -t "$program" || true)" in
     builtin | keyword) continue ;;
     esac
     package=$(owner "$program")
     [ -n "$package" ] || fail "no package owns $program, which the scripts call"
-    in_minbase "$package" || grep -qxF "$package" <<<"$test_brings" \
+    in_minbase "$package" || grep -qxF "$package" <<<"$brings" \
         || fail "$program ($package), which the scripts call, comes with no set"
 done
 
@@ -90,4 +113,4 @@ grep -qxF "$package" <<<"$test_brings" || fail "Google Benchmark ($package) does
 if grep -qxF "$package" <<<"$play_brings"; then fail "Google Benchmark ($package) comes with the play set"; fi
 package=$(dpkg -S /usr/include/xcb/xcb.h | cut -d: -f1)
 grep -qxF "$package" <<<"$test_brings" || fail "libxcb's headers ($package) do not come with the test set"
-echo "setup: $(wc -l <<<"$play") packages to play, $(wc -l <<<"$test") more to test; all passed"
+echo "setup: $(wc -l <<<"$play") packages to play, $(wc -l <<<"$test") more to test, $(wc -l <<<"$arm64") more for arm64 ($([ -n "$arm64_words" ] && echo "its programs judged" || echo "not installed: its programs not judged")); all passed"
