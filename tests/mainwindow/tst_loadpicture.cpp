@@ -513,7 +513,9 @@ void TestLoadPicture::openOfAPreviewedFile()
                              QFile::encodeName(path).constData()), 0);
     } else if (change == "restore times") {
         // Same size, same modification time: only the change time tells.
-        folder.write("photo.bmp", fixtures::encoded(first.mirrored(true, false), "BMP"));
+        QImage other(first.size(), first.format());
+        other.fill(Qt::white);
+        folder.write("photo.bmp", fixtures::encoded(other, "BMP"));
         const timespec times[2] = {was.st_atim, was.st_mtim};
         QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
         QCOMPARE(QFileInfo(path).size(), qint64(was.st_size));
