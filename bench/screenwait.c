@@ -91,7 +91,6 @@ int main(int argc, char **argv)
     }
     const int damage_notify = damage->first_event + XCB_DAMAGE_NOTIFY;
     /* Whatever the last client left behind is not this run's. */
-
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
     for (xcb_generic_event_t *event; (event = xcb_poll_for_event(c));)
         free(event);

@@ -67,13 +67,14 @@ int main(int argc, char **argv)
         return 2;
     // A picture named on the command line: its helper starts before anything of Qt, and the
     // decode while the window builds and shows.
+    const QString folder = platform::programFolder();
     if (!line.picture.isEmpty())
-        decoder::DecodeProcess::startEarly(platform::joinPlain(platform::programFolder(), Form1::DecoderName));
+        decoder::DecodeProcess::startEarly(platform::joinPlain(folder, Form1::DecoderName));
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     app.setFont(platform::japaneseGothic(QApplication::font(), 9));
 
-    Form1 window(platform::programFolder(), line.picture);
+    Form1 window(folder, line.picture);
     try {
         window.StartUp();
     } catch (const std::exception &error) {
