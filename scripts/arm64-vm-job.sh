@@ -44,9 +44,11 @@ for test in tst_decodeprocess tst_phoneformats tst_transport; do
     # Every phone format, and the real photo; the thumbnail rows' fixtures take the emulated
     # processor longer than their maker waits.
     [ "$test" = tst_phoneformats ] && functions="decodes tiledSample"
+    # The emulated processor is tens of times slower than a real one: the tests' decodes get ten
+    # times the game's budget (the game itself keeps its own).
     # shellcheck disable=SC2086 # the functions are words
     (cd "$(dirname "$binary")" && env XDG_CONFIG_HOME="/tmp/config-$test" QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 \
-        LUMINATA_REQUIRE_NAMESPACES=1 "$binary" $functions -o "/root/vm-junit/$test.xml,junitxml" -o -,txt) \
+        LUMINATA_REQUIRE_NAMESPACES=1 LUMINATA_BUDGET_FACTOR=10 "$binary" $functions -o "/root/vm-junit/$test.xml,junitxml" -o -,txt) \
         || bad "$test"
 done
 note "tests took: $(awk -v a="$started" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { printf "%.0f", b - a }') s"
@@ -66,6 +68,9 @@ default_shot=/tmp/default.png
 shown() {
     shot=$1
     shift
+    # The default picture's own run has nothing to compare with: one screenshot is all it takes.
+    reference=
+    [ "$shot" = "$default_shot" ] || reference=$default_shot
     XDG_CONFIG_HOME=/tmp/game-config timeout 600 "$@" 2>/tmp/game.err &
     game=$!
     started=$(cut -d' ' -f1 /proc/uptime)
@@ -75,16 +80,16 @@ shown() {
     for _ in $(seq 1 60); do
         sleep 2
         import -window root "$shot"
-        [ -s "$default_shot" ] || break
+        [ -n "$reference" ] || break
         # compare prints the count of differing pixels first.
-        changed=$(compare -metric AE -fuzz 10% "$default_shot" "$shot" null: 2>&1 |
+        changed=$(compare -metric AE -fuzz 10% "$reference" "$shot" null: 2>&1 |
             awk 'NR == 1 && $1 ~ /^[0-9.]+([eE][-+]?[0-9]+)?$/ { printf "%.0f", $1 }')
         [ "${changed:-0}" -gt 5000 ] && break
     done
     kill "$game" 2>/dev/null
     wait "$game" 2>/dev/null
     note "$*: window after $(awk -v a="$started" -v b="$seen" 'BEGIN { printf "%.0f", b - a }') s, $changed pixels differ from the default picture"
-    [ ! -s "$default_shot" ] || [ "${changed:-0}" -gt 5000 ]
+    [ -z "$reference" ] || [ "${changed:-0}" -gt 5000 ]
 }
 rm -f "$default_shot"
 shown "$default_shot" "$build/luminata" || bad "the game showed no window"
@@ -92,11 +97,12 @@ shown "/root/vm-$flavour.png" "$build/luminata" "$photo" || bad "the game did no
 grep -q '^ルミナータ: ' /tmp/game.err && bad "the game could not load the HEIC: $(cat /tmp/game.err)"
 
 # The package built in the root, installed by apt (everything it depends on is there already:
-# this machine has no network), started with the photo, and purged.
+# this machine has no network), started with the photo, and purged. (Not --no-download: apt 3.0
+# then takes the file's path for a relative one and refuses it.)
 deb=$(ls /root/luminata_*_arm64.deb 2>/dev/null | head -n1)
 if [ -z "$deb" ]; then
     bad "no package was built"
-elif DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-download "$deb" >/tmp/apt.log 2>&1; then
+elif DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/tmp/apt.log 2>&1; then
     note "package: $(dpkg-query -W -f='${Package} ${Version} ${Architecture}' luminata) installed by apt"
     shown "/root/vm-$flavour-package.png" luminata "$photo" || bad "the installed game did not show the HEIC"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq luminata >/dev/null 2>&1 || bad "apt could not purge the package"

@@ -56,6 +56,7 @@ public:
 
     void setProgram(const QString &program, const QStringList &arguments = {});
     void setBudget(std::chrono::milliseconds budget) { budget_ = budget; }
+    std::chrono::milliseconds budget() const { return budget_; }
 
     // Starts a helper now, unless one already waits, so that its start overlaps something else
     // (the player's choice of a file, the window's start).
