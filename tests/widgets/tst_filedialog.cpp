@@ -350,8 +350,13 @@ void TestFileDialog::theLayoutIsKept()
 
     // In the program's own settings, in a section of their own, shortly after the close; the
     // window position as it was.
-    QTRY_COMPARE(platform::SettingsStore(App).read(FileOpenDialog::LayoutSection, "Width", ""),
-                 QString::number(second.size.width()));
+    // (Waited for by hand: Qt 6.8's QTRY_ macros narrow a chrono count to int, which -Wconversion
+    // reports at the call.)
+    const auto storedWidth = [] {
+        return platform::SettingsStore(App).read(FileOpenDialog::LayoutSection, "Width", "");
+    };
+    (void)QTest::qWaitFor([&] { return storedWidth() == QString::number(second.size.width()); });
+    QCOMPARE(storedWidth(), QString::number(second.size.width()));
     const platform::SettingsStore store(App);
     QCOMPARE(store.read(FileOpenDialog::LayoutSection, "Height", ""), QString::number(second.size.height()));
     QCOMPARE(store.read(FileOpenDialog::LayoutSection, "View", ""), "List");
@@ -425,7 +430,8 @@ void TestFileDialog::aStoredLayoutIsChecked()
             values << store.read(FileOpenDialog::LayoutSection, key, "");
         return values;
     };
-    QTRY_COMPARE(storedNow(), written);
+    (void)QTest::qWaitFor([&] { return storedNow() == written; });
+    QCOMPARE(storedNow(), written);
     QCOMPARE(platform::SettingsStore(App).read("Setting", "Top", ""), "1500");
 }
 
