@@ -53,7 +53,8 @@ cp "$APP" "$lonely/"
 app_pid=$!
 WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミナータ$' | head -n1) || fail "no error window"
 shot play-no-picture
-for _ in 1 2 3 4 5; do
+# Return until it ends: on a loaded machine the message can take seconds to have the focus.
+for _ in $(seq 1 20); do
     kill -0 "$app_pid" 2>/dev/null || break
     send_key Return
     sleep 1
