@@ -71,21 +71,36 @@ bool convertibleHere(heif_color_profile_nclx *nclx, shrink::YCbCrFormat *format)
     return known && format->fullRange;
 }
 
-// Decoded the right way up as YCbCr 4:2:0 planes at the coder's own bit depth, with no colour
-// conversion yet: what phones store, so libheif passes it on as it is. Pictures with alpha, and
-// files whose colours this does not convert, come as libheif's RGB(A): decided before decoding,
-// so that no picture is decoded twice.
+// libheif before 1.23 hands on no coder's planes: asked for YCbCr 4:2:0, 1.15 (Debian 12)
+// converts the decoded picture to RGB and back, which took its decoding thread 27 ms more for a
+// 5-megapixel photo than the RGB planes it makes anyway. 1.23 passes the planes on as they are.
+bool planesComeThroughRgb()
+{
+    return heif_get_version_number_major() == 1 && heif_get_version_number_minor() < 23;
+}
+
+// Decoded the right way up at the coder's own bit depth, with no colour conversion yet where
+// libheif allows: YCbCr 4:2:0 planes as phones store them, or on an older libheif the RGB planes
+// it converts to in any case. Pictures with alpha, and files whose colours this does not
+// convert, come as libheif's interleaved RGB(A): decided before decoding, so that no picture is
+// decoded twice.
 HeifImage decodeNative(const heif_image_handle *handle, heif_error *error)
 {
-    heif_color_profile_nclx *nclx = nullptr;
-    const heif_error described = heif_image_handle_get_nclx_color_profile(handle, &nclx);
-    shrink::YCbCrFormat format;
-    if (heif_image_handle_has_alpha_channel(handle) || !convertibleHere(profileOrNone(described, nclx), &format))
+    if (heif_image_handle_has_alpha_channel(handle))
         return decodeToRgb(handle, error);
     const std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->ignore_transformations = 0;
     heif_image *image = nullptr;
+    if (planesComeThroughRgb()) {
+        *error = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_444, options.get());
+        return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
+    }
+    heif_color_profile_nclx *nclx = nullptr;
+    const heif_error described = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    shrink::YCbCrFormat format;
+    if (!convertibleHere(profileOrNone(described, nclx), &format))
+        return decodeToRgb(handle, error);
     *error = heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, options.get());
     return HeifImage(error->code == heif_error_Ok ? image : nullptr, heif_image_release);
 }
@@ -96,10 +111,17 @@ bool isPlanar(const heif_image *image)
     return space == heif_colorspace_YCbCr || space == heif_colorspace_monochrome;
 }
 
+bool isRgbPlanes(const heif_image *image)
+{
+    return heif_image_get_colorspace(image) == heif_colorspace_RGB && heif_image_get_chroma_format(image) == heif_chroma_444;
+}
+
 // The size the decoded image shows at, before any shrinking.
 QSize decodedSize(const heif_image *image)
 {
-    const heif_channel channel = isPlanar(image) ? heif_channel_Y : heif_channel_interleaved;
+    const heif_channel channel = isPlanar(image) ? heif_channel_Y
+                                 : isRgbPlanes(image) ? heif_channel_R
+                                                      : heif_channel_interleaved;
     return QSize(heif_image_get_width(image, channel), heif_image_get_height(image, channel));
 }
 
@@ -163,6 +185,15 @@ Decoded toPicture(const heif_image_handle *handle, const heif_image *image, QSiz
         if (!rgb)
             return Decoded::refused(Reason::NotAPicture);
         return toPicture(handle, rgb.get(), needed, room);
+    }
+    if (isRgbPlanes(image)) {
+        const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_R);
+        if (heif_image_get_bits_per_pixel_range(image, heif_channel_G) != bits
+            || heif_image_get_bits_per_pixel_range(image, heif_channel_B) != bits)
+            return Decoded::refused(Reason::NotAPicture);
+        const QImage shown = shrink::fromRgbPlanes(plane(image, heif_channel_R), plane(image, heif_channel_G),
+                                                   plane(image, heif_channel_B), bits, target);
+        return shown.isNull() ? Decoded::refused(Reason::NotAPicture) : Decoded::shown(shown, size);
     }
     int stride = 0;
     const uint8_t *pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);

@@ -133,6 +133,32 @@ QImage fromInterleaved(const std::uint8_t *pixels, int width, int height, qsizet
     return out;
 }
 
+QImage fromRgbPlanes(const Plane &red, const Plane &green, const Plane &blue, int bits, QSize target)
+{
+    const auto usable = [&](const Plane &plane) {
+        return plane.data && plane.width == red.width && plane.height == red.height && plane.width > 0 && plane.height > 0;
+    };
+    if (!usable(red) || !usable(green) || !usable(blue) || target.isEmpty() || bits < 8 || bits > 16)
+        return QImage();
+    QImage out(target, QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const int bytes = bits > 8 ? 2 : 1;
+    const std::vector<std::uint64_t> rs = boxMeans(red, bytes, target);
+    const std::vector<std::uint64_t> gs = boxMeans(green, bytes, target);
+    const std::vector<std::uint64_t> bs = boxMeans(blue, bytes, target);
+    const double maximum = double((1 << bits) - 1);
+    for (int oy = 0; oy < target.height(); ++oy) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(oy));
+        for (int ox = 0; ox < target.width(); ++ox) {
+            const std::size_t at = std::size_t(oy) * std::size_t(target.width()) + std::size_t(ox);
+            const auto level = [&](const std::vector<std::uint64_t> &means) { return toByte(double(means[at]) / 256.0 / maximum); };
+            line[ox] = qRgb(level(rs), level(gs), level(bs));
+        }
+    }
+    return out;
+}
+
 bool matrixWeights(int matrixCoefficients, double *kr, double *kb)
 {
     switch (matrixCoefficients) {

@@ -37,6 +37,10 @@ struct Plane
 // with no data make a grey picture from 'y' alone.
 QImage fromYCbCr(const Plane &y, const Plane &cb, const Plane &cr, const YCbCrFormat &format, QSize target);
 
+// Red, green and blue planes of the same size (8 bits, or up to 16 in two bytes a sample,
+// little-endian) into 'target'.
+QImage fromRgbPlanes(const Plane &red, const Plane &green, const Plane &blue, int bits, QSize target);
+
 // The red and blue weights of an ITU-T H.273 matrix; false for a matrix this does not convert.
 bool matrixWeights(int matrixCoefficients, double *kr, double *kb);
 

@@ -52,6 +52,8 @@ private slots:
     void coloursFromPlanes();
     void chromaSmallerThanTheOutput();
     void interleavedBoxes();
+    void rgbPlanes_data();
+    void rgbPlanes();
     void seeThroughPixelsLendNoColour();
 };
 
@@ -118,6 +120,48 @@ void TestShrink::interleavedBoxes()
         QVERIFY2(near(out.pixel(centre), fixtures::cellColour(k)), qPrintable(QStringLiteral("cell %1").arg(k)));
     }
     QVERIFY(fromInterleaved(nine.constBits(), nine.width(), nine.height(), nine.bytesPerLine(), 2, QSize(3, 3)).isNull());
+}
+
+void TestShrink::rgbPlanes_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::newRow("8 bits") << 8;
+    QTest::newRow("10 bits") << 10;
+    QTest::newRow("16 bits") << 16;
+}
+
+void TestShrink::rgbPlanes()
+{
+    // The nine cells, split into planes of 'bits' a sample: each comes out as its own colour,
+    // the box means of one plane never mixed with another's.
+    QFETCH(int, bits);
+    const QImage nine = fixtures::nineColours(300, 225).convertToFormat(QImage::Format_RGB32);
+    const int bytes = bits > 8 ? 2 : 1;
+    const int maximum = (1 << bits) - 1;
+    std::vector<std::uint8_t> planes[3];
+    for (int y = 0; y < nine.height(); ++y) {
+        for (int x = 0; x < nine.width(); ++x) {
+            const QRgb pixel = nine.pixel(x, y);
+            const int levels[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            for (int c = 0; c < 3; ++c) {
+                const int sample = (levels[c] * maximum + 127) / 255;
+                planes[c].push_back(std::uint8_t(sample & 0xff));
+                if (bytes == 2)
+                    planes[c].push_back(std::uint8_t(sample >> 8));
+            }
+        }
+    }
+    const auto plane = [&](int c) { return Plane{planes[c].data(), nine.width(), nine.height(), nine.width() * bytes}; };
+    const QImage out = fromRgbPlanes(plane(0), plane(1), plane(2), bits, QSize(30, 27));
+    QCOMPARE(out.size(), QSize(30, 27));
+    for (int k = 0; k < 9; ++k) {
+        const QPoint centre(5 + 10 * (k % 3), 4 + 9 * (k / 3));
+        QVERIFY2(near(out.pixel(centre), fixtures::cellColour(k)),
+                 qPrintable(QStringLiteral("cell %1: %2").arg(k).arg(QColor(out.pixel(centre)).name())));
+    }
+    // Planes of different sizes are not one picture.
+    const Plane smaller{planes[2].data(), nine.width() / 2, nine.height(), nine.width() * bytes};
+    QVERIFY(fromRgbPlanes(plane(0), plane(1), smaller, bits, QSize(3, 3)).isNull());
 }
 
 void TestShrink::seeThroughPixelsLendNoColour()
