@@ -13,7 +13,7 @@ set -euo pipefail
 play=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libseccomp-dev libheif-dev libjxl-dev libwebp-dev libavif-dev
+    libseccomp-dev libheif-dev libjxl-dev libwebp-dev libavif-dev libdeflate-dev
     # At run time: Qt's picture formats, its translations, its X11 and Wayland platform plugins,
     # the face.
     qt6-image-formats-plugins qt6-translations-l10n qt6-qpa-plugins qt6-wayland fonts-ipafont-gothic

@@ -3,6 +3,7 @@
 #include "avif.h"
 #include "heif.h"
 #include "jpegxl.h"
+#include "png.h"
 #include "webp.h"
 
 #include "decodeprotocol/checks.h"
@@ -29,7 +30,8 @@ const Format formats[] = {
     {Kind::Bmp, signature<Kind::Bmp>, "bmp", nullptr},
     {Kind::Jpeg, signature<Kind::Jpeg>, "jpeg", nullptr},
     {Kind::Gif, signature<Kind::Gif>, "gif", nullptr},
-    {Kind::Png, signature<Kind::Png>, "png", nullptr},
+    // The common kind of PNG inflated by libdeflate; the rest by Qt's plugin.
+    {Kind::Png, signature<Kind::Png>, "png", png::decode},
     {Kind::Tiff, signature<Kind::Tiff>, "tiff", nullptr},
     // Qt's plugin for animations, whose first frame is the picture.
     {Kind::WebP, signature<Kind::WebP>, "webp", webp::decode},

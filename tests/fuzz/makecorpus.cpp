@@ -35,6 +35,10 @@ int main(int argc, char **argv)
     const QImage small = fixtures::nineColours(12, 9);
     for (const char *format : {"BMP", "JPG", "GIF", "PNG", "WEBP", "TIFF"})
         ok &= write(QStringLiteral("valid.%1").arg(QString::fromLatin1(format).toLower()), fixtures::encoded(small, format));
+    // The PNG the helper inflates itself takes RGBA as well as RGB.
+    QImage seeThrough = small.convertToFormat(QImage::Format_ARGB32);
+    seeThrough.setPixelColor(0, 0, QColor(9, 8, 7, 6));
+    ok &= write("valid-alpha.png", fixtures::encoded(seeThrough, "PNG"));
     ok &= write("valid-indexed.bmp", fixtures::encoded(small.convertToFormat(QImage::Format_Indexed8), "BMP"));
     ok &= write("zero.bmp", fixtures::bmpBomb(0, 0));
     ok &= write("zero.png", fixtures::pngBomb(0, 0));
