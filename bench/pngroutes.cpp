@@ -1,7 +1,13 @@
-// The routes a PNG could take in the decoding helper, on the same bytes in one process: Qt's
-// reader (libpng) and libspng, each decoding the whole picture to 8-bit RGB, alternately.
+// The routes a PNG could take in the decoding helper, on the same bytes in one process, in
+// turn: Qt's reader (libpng) and libspng, each decoding the whole picture to 8-bit RGB; then at
+// the board's size, what the helper did before (Qt's reader, scaling as it reads) and what it
+// does now (libdeflate, its own unfiltering and shrinking).
 //   pngroutes FILE ROUNDS
-// Prints one line a round: "<ms Qt's reader> <ms libspng>".
+// Prints one line a round: "<ms Qt whole> <ms libspng whole> <ms Qt at board size>
+// <ms the helper's route at board size>".
+#include "decodehelper/png.h"
+#include "picture/pictureloader.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +44,22 @@ bool spngRead(const QByteArray &bytes)
     return ok;
 }
 
+// What the board asks of the decoder on a screen of 96 dots per inch.
+const QSize BoardNeed(268, 201);
+
+bool qtAtBoardSize(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return buffer.open(QIODevice::ReadOnly) && picture::PictureLoader::load(&buffer, BoardNeed, "png").ok();
+}
+
+bool helpersRoute(const QByteArray &bytes)
+{
+    const std::optional<decodehelper::Decoded> decoded = decodehelper::png::decode(bytes, BoardNeed, 4ULL << 30);
+    return decoded && decoded->ok();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,16 +74,17 @@ int main(int argc, char **argv)
         return 1;
     const QByteArray bytes = file.readAll();
     for (int round = std::atoi(argv[2]); round > 0; --round) {
-        QElapsedTimer timer;
-        timer.start();
-        const bool qt = qtRead(bytes);
-        const double qtMs = double(timer.nsecsElapsed()) / 1e6;
-        timer.restart();
-        const bool spng = spngRead(bytes);
-        const double spngMs = double(timer.nsecsElapsed()) / 1e6;
-        if (!qt || !spng)
+        double ms[4] = {};
+        const auto timed = [&bytes](bool (*route)(const QByteArray &), double *out) {
+            QElapsedTimer timer;
+            timer.start();
+            const bool ok = route(bytes);
+            *out = double(timer.nsecsElapsed()) / 1e6;
+            return ok;
+        };
+        if (!timed(qtRead, &ms[0]) || !timed(spngRead, &ms[1]) || !timed(qtAtBoardSize, &ms[2]) || !timed(helpersRoute, &ms[3]))
             return 1;
-        std::printf("%.3f %.3f\n", qtMs, spngMs);
+        std::printf("%.3f %.3f %.3f %.3f\n", ms[0], ms[1], ms[2], ms[3]);
     }
     return 0;
 }

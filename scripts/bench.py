@@ -258,15 +258,16 @@ def print_open_previewed(result):
 
 
 def png_routes(bench, path, rounds):
-    """Qt's reader against libspng on the same PNG, in one process: (qt ms, spng ms, ratios)."""
+    """The PNG routes on the same file, in one process: lists of ms for Qt's reader and libspng
+    (whole picture), Qt's reader and the helper's own route (at the board's size)."""
     program = os.path.join(bench, "pngroutes")
     if not os.path.exists(program):
         return None
-    qt, spng = [], []
+    figures = [[], [], [], []]
     for line in run([program, path, str(rounds)]).splitlines():
-        a, b = (float(v) for v in line.split())
-        qt.append(a), spng.append(b)
-    return qt, spng, [b / a for a, b in zip(qt, spng)]
+        for column, value in zip(figures, line.split()):
+            column.append(float(value))
+    return figures
 
 
 def main():
@@ -296,11 +297,14 @@ def main():
         if png_figures is None:
             print("(PNG's routes not compared: libspng is not installed; `make bench` installs it)")
             return
-        qt, spng, ratios = png_figures
-        print("| PNG of the photo, whole decode to RGB, one process | median | min | max | libspng ÷ Qt | |")
+        qt, spng, qt_board, ours = png_figures
+        print("| PNG of the photo, one process | median | min | max | ÷ Qt's reader, same size | |")
         print("|---|---|---|---|---|---|")
-        print(row("Qt's reader (libpng)", "ms", qt))
-        print(row("libspng", "ms", spng, ratios))
+        print(row("Qt's reader (libpng), whole picture to RGB", "ms", qt))
+        print(row("libspng, whole picture to RGB", "ms", spng, [b / a for a, b in zip(qt, spng)]))
+        print(row("Qt's reader at the board's size (the helper's route before)", "ms", qt_board))
+        print(row("libdeflate, own unfiltering and shrinking, at the board's size (the helper's route)", "ms", ours,
+                  [b / a for a, b in zip(qt_board, ours)]))
 
     if args.only_photos:
         print(f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}; {rounds} rounds")
