@@ -85,7 +85,11 @@ say "the working tree and the packages make check installs"
 mkdir -p "$root/root/luminata" "$root/root/shared/samples"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --) |
     tar -xf - -C "$root/root/luminata"
-[ -d "$source_dir/../shared/samples" ] && cp -a "$source_dir/../shared/samples/." "$root/root/shared/samples/"
+# The real phone photo is what the decoders and the game are proven on: without it the check
+# could only go red an hour later, or pass on made-up pictures alone.
+samples=$source_dir/../shared/samples
+[ -s "$samples/example.heic" ] || red "no phone photo at $samples/example.heic (the shared folder beside the project)"
+cp -a "$samples/." "$root/root/shared/samples/"
 start=$(now)
 inside "$root" /root/luminata/scripts/install-deps.sh test \
     >"$scratch/install.log" 2>&1 || red "installing the packages failed: $scratch/install.log"
