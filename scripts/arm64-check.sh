@@ -29,6 +29,10 @@ red() {
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 now() { date +%s.%N; }
 [ "$(id -u)" = 0 ] || red "run as root"
+# The real phone photo is what the decoders and the game are proven on: without it the check
+# could only go red an hour later, or pass on made-up pictures alone.
+samples=$source_dir/../shared/samples
+[ -s "$samples/example.heic" ] || red "no phone photo at $samples/example.heic (the shared folder beside the project)"
 # Hours of emulation: at the lowest priority, so that the machine stays usable meanwhile.
 renice -n 19 -p $$ >/dev/null
 "$source_dir/scripts/install-deps.sh" arm64
@@ -85,10 +89,6 @@ say "the working tree and the packages make check installs"
 mkdir -p "$root/root/luminata" "$root/root/shared/samples"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --) |
     tar -xf - -C "$root/root/luminata"
-# The real phone photo is what the decoders and the game are proven on: without it the check
-# could only go red an hour later, or pass on made-up pictures alone.
-samples=$source_dir/../shared/samples
-[ -s "$samples/example.heic" ] || red "no phone photo at $samples/example.heic (the shared folder beside the project)"
 cp -a "$samples/." "$root/root/shared/samples/"
 start=$(now)
 inside "$root" /root/luminata/scripts/install-deps.sh test \
