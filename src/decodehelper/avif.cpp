@@ -106,4 +106,9 @@ std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64
     return heif::decodeWithPrimary(bytes, needed, room, decodePrimary);
 }
 
+DecoderModule module()
+{
+    return {ModuleVersion, Kind::Avif, heif::prepare, decode};
+}
+
 } // namespace decodehelper::avif

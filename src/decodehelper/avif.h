@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoded.h"
+#include "modules.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -14,5 +15,8 @@ namespace decodehelper::avif {
 
 // Never nullopt: no AVIF file is left to Qt.
 std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
+
+// AVIF's decoder as the helper takes it in (modules.h).
+DecoderModule module();
 
 } // namespace decodehelper::avif

@@ -1,8 +1,7 @@
 #include "formats.h"
 
-#include "avif.h"
-#include "heif.h"
-#include "jpegxl.h"
+#include "heifbrands.h"
+#include "modules.h"
 #include "png.h"
 #include "webp.h"
 
@@ -26,6 +25,16 @@ bool heifSignature(const QByteArray &head)
     return signature<kind>(head) && heif::isStillPicture(head);
 }
 
+// Through the module taken in for the kind. A helper started for another format has none:
+// the file is not what the game took it for when it started the helper.
+template <Kind kind>
+std::optional<Decoded> viaModule(const QByteArray &whole, QSize needed, std::uint64_t room)
+{
+    if (const WholeFileDecoder decode = decoderFor(kind))
+        return decode(whole, needed, room);
+    return Decoded::refused(Reason::Unsupported);
+}
+
 const Format formats[] = {
     {Kind::Bmp, signature<Kind::Bmp>, "bmp", nullptr},
     {Kind::Jpeg, signature<Kind::Jpeg>, "jpeg", nullptr},
@@ -35,9 +44,9 @@ const Format formats[] = {
     {Kind::Tiff, signature<Kind::Tiff>, "tiff", nullptr},
     // Qt's plugin for animations, whose first frame is the picture.
     {Kind::WebP, signature<Kind::WebP>, "webp", webp::decode},
-    {Kind::Heic, heifSignature<Kind::Heic>, nullptr, heif::decode},
-    {Kind::Avif, heifSignature<Kind::Avif>, nullptr, avif::decode},
-    {Kind::JpegXl, signature<Kind::JpegXl>, nullptr, jpegxl::decode},
+    {Kind::Heic, heifSignature<Kind::Heic>, nullptr, viaModule<Kind::Heic>},
+    {Kind::Avif, heifSignature<Kind::Avif>, nullptr, viaModule<Kind::Avif>},
+    {Kind::JpegXl, signature<Kind::JpegXl>, nullptr, viaModule<Kind::JpegXl>},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoded.h"
+#include "modules.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -14,11 +15,6 @@ namespace decodehelper::heif {
 // Before the lock-down: whatever libheif loads or looks up once (its decoder plugins).
 void prepare();
 
-// Known from the content, not the name: an ISO media file whose brands name a HEIF or AVIF
-// still picture (heic, heix, mif1, msf1, avif ...); other ISO media (a video) is not.
-// Needs the first 64 bytes or all there are.
-bool isStillPicture(const QByteArray &head);
-
 // Another route to the primary image, tried after a covering thumbnail and before libheif's
 // own: it gets the whole file and the primary image's size as it shows; nullopt leaves the
 // picture to libheif.
@@ -31,5 +27,8 @@ using PrimaryDecoder = std::optional<Decoded> (*)(const QByteArray &bytes, QSize
 std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64_t room);
 // The same, with 'primary' tried for the primary image before libheif's own decoder.
 Decoded decodeWithPrimary(const QByteArray &bytes, QSize needed, std::uint64_t room, PrimaryDecoder primary);
+
+// HEIC's decoder as the helper takes it in (modules.h).
+DecoderModule module();
 
 } // namespace decodehelper::heif

@@ -77,4 +77,9 @@ std::optional<Decoded> decode(const QByteArray &bytes, QSize needed, std::uint64
     }
 }
 
+DecoderModule module()
+{
+    return {ModuleVersion, Kind::JpegXl, nullptr, decode};
+}
+
 } // namespace decodehelper::jpegxl

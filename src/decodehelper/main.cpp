@@ -1,5 +1,5 @@
 // luminata-decode: turns one picture into screen-sized pixels in a locked-down process.
-// Started by the game as "luminata-decode GAME-PID" with a socket as standard input and pipes
+// Started by the game as "luminata-decode GAME-PID [--kind=N]" with a socket as standard input and pipes
 // as standard output and error, and no environment; reads a request and the picture's open
 // descriptor, locks itself down, decodes, replies, exits.
 #include "decode.h"
@@ -17,10 +17,13 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <unistd.h>
@@ -84,6 +87,25 @@ pid_t gameNamed(int argc, char **argv)
     return error == std::errc() && end == text.data() + text.size() ? pid : -1;
 }
 
+// The format the game says the picture is, when it says; Unknown takes every decoder in.
+decodeprotocol::Kind kindNamed(int argc, char **argv)
+{
+    return argc >= 3 ? decodeprotocol::kindFromOption(argv[2]) : decodeprotocol::Kind::Unknown;
+}
+
+// The folder the helper's modules sit in: its own. Empty where it cannot be told, and then
+// no module loads.
+std::string ownFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || size_t(length) >= sizeof path)
+        return {};
+    std::string self(path, size_t(length));
+    self.erase(std::min(self.rfind('/'), self.size()));
+    return self;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,6 +119,8 @@ int main(int argc, char **argv)
         return 3;
     }
     hooks::choose(argc, argv);
+    const decodeprotocol::Kind kind = kindNamed(argc, argv);
+    const std::string folder = ownFolder();
 
     // 2. While the process still has one thread: its own namespaces and the thread limit.
     Isolation isolation;
@@ -107,11 +131,13 @@ int main(int argc, char **argv)
         isolationFailed = error;
     }
 
-    // 3. Nothing open but what it was given; every library it will need loaded. Decoders
-    // complain about every broken file on standard error; nobody reads it there.
+    // 3. Nothing open but what it was given; every library it will need loaded: the decoder of
+    // the picture's format alone where the game named it. Decoders complain about every broken
+    // file on standard error; nobody reads it there.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     closeOtherDescriptors(-1);
-    preload();
+    if (std::string complaint; !preload(kind, folder, &complaint))
+        say(complaint.c_str());
 
     // 4. The request, and the picture's descriptor with it.
     decodeprotocol::Request request;

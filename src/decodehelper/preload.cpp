@@ -1,14 +1,14 @@
 #include "preload.h"
 
-#include "heif.h"
+#include "modules.h"
 #include "qtreaders.h"
 
 namespace decodehelper {
 
-void preload()
+bool preload(Kind kind, const std::string &folder, std::string *complaint)
 {
-    qtreaders::prepare();
-    heif::prepare();
+    qtreaders::prepare(kind);
+    return loadDecoders(kind, folder, complaint);
 }
 
 } // namespace decodehelper

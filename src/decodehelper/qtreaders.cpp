@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <utility>
 
 namespace decodehelper::qtreaders {
 
@@ -20,9 +21,12 @@ constexpr std::uint64_t LargestQtAllocation = 1600ULL << 20;
 
 } // namespace
 
-void prepare()
+void prepare(Kind kind)
 {
-    for (const QByteArray format : {"jpeg", "gif", "tiff", "webp"}) {
+    for (const auto &[pluginKind, format] : {std::pair{Kind::Jpeg, "jpeg"}, std::pair{Kind::Gif, "gif"},
+                                             std::pair{Kind::Tiff, "tiff"}, std::pair{Kind::WebP, "webp"}}) {
+        if (kind != Kind::Unknown && kind != pluginKind)
+            continue;
         QBuffer empty;
         if (!empty.open(QIODevice::ReadOnly))
             continue;

@@ -10,9 +10,10 @@
 // the picture's descriptor.
 namespace decodehelper::qtreaders {
 
-// Before the lock-down: loads the image plugins of the formats the game offers; after it no
-// library can be opened. BMP and PNG are Qt's own; no other plugin is ever loaded.
-void prepare();
+// Before the lock-down: loads the image plugin of 'kind', or of every format the game offers
+// for Kind::Unknown; after it no library can be opened. BMP and PNG are Qt's own; no other
+// plugin is ever loaded.
+void prepare(Kind kind);
 
 // The picture open on 'fd' read by Qt's reader for 'format' alone ("jpeg"), brought down for
 // 'needed', with at most 'room' bytes of memory for it.

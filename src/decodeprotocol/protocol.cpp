@@ -5,12 +5,15 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <iterator>
 
 namespace decodeprotocol {
 
 namespace {
+
+constexpr std::string_view KindOptionName = "--kind=";
 
 void put(QByteArray &out, std::uint32_t value)
 {
@@ -31,6 +34,24 @@ Reply broken(ReplyFault::What what, std::array<qint64, 4> numbers = {})
 }
 
 } // namespace
+
+QByteArray kindOption(Kind kind)
+{
+    return QByteArray(KindOptionName.data(), qsizetype(KindOptionName.size())) + QByteArray::number(std::uint32_t(kind));
+}
+
+Kind kindFromOption(std::string_view argument)
+{
+    if (!argument.starts_with(KindOptionName))
+        return Kind::Unknown;
+    const std::string_view number = argument.substr(KindOptionName.size());
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    const bool whole = !number.empty() && error == std::errc() && end == number.data() + number.size();
+    if (!whole || value >= std::uint32_t(Kind::Count))
+        return Kind::Unknown;
+    return Kind(value);
+}
 
 QByteArray encodeRequest(QSize needed)
 {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 // What the game and its decoding helper say to each other. The game sends a request with the
 // picture's open descriptor over the helper's standard input (transport.h); the helper answers
@@ -33,6 +34,13 @@ inline constexpr int ReplyHeaderSize = 44;
 enum class Kind : std::uint32_t { Unknown, Bmp, Jpeg, Gif, Png, Tiff, WebP, Heic, Avif, JpegXl, Count };
 // The format's name as the player knows it ("JPEG XL"); empty for Unknown.
 QString kindName(Kind kind);
+
+// The helper's command line: the game's process id, then "--kind=N" (N a Kind's number) when
+// the game knows the format of the one picture the helper will get: the helper then loads the
+// decoder of that format alone, and refuses any other as Unsupported.
+QByteArray kindOption(Kind kind);
+// The kind such an argument names; Unknown for anything else.
+Kind kindFromOption(std::string_view argument);
 
 // The reply's status is the picture's reason (picture/reason.h), by its numbers.
 using picture::Reason;

@@ -55,11 +55,21 @@ int openPicture(const QString &path, FileIdentity *file, DecodeFailure *why)
     return fd;
 }
 
+// The first bytes of the picture open on 'fd': what the reply's format is checked against.
+QByteArray headOf(int fd)
+{
+    QByteArray head(decodeprotocol::SignatureSize, '\0');
+    const ssize_t got = pread(fd, head.data(), size_t(head.size()), 0);
+    head.resize(got > 0 ? got : 0);
+    return head;
+}
+
 // A helper started before the application object, with our end of its socket, until a
 // DecodeProcess of its program takes it.
 struct EarlyHelper
 {
     QString program;
+    decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown; // of the picture it was started for
     HelperProcess::Spawned child;
     int control = -1;
 };
@@ -131,22 +141,33 @@ void DecodeProcess::setProgram(const QString &program, const QStringList &argume
     arguments_ = arguments;
 }
 
-void DecodeProcess::startEarly(const QString &program)
+void DecodeProcess::startEarly(const QString &program, const QString &picture)
 {
     if (early)
         return;
+    decodeprotocol::Kind kind = decodeprotocol::Kind::Unknown;
+    if (!picture.isEmpty()) {
+        FileIdentity ignoredFile;
+        DecodeFailure ignoredWhy;
+        if (const int fd = openPicture(picture, &ignoredFile, &ignoredWhy); fd >= 0) {
+            kind = decodeprotocol::kindBySignature(headOf(fd));
+            close(fd);
+        }
+    }
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0)
         return;
+    const QStringList arguments =
+        kind == decodeprotocol::Kind::Unknown ? QStringList() : QStringList{QString::fromLatin1(decodeprotocol::kindOption(kind))};
     HelperProcess::Spawned child;
     int error = 0;
-    const bool started = HelperProcess::spawnChild(program, helperArguments({}), control[1], &child, &error);
+    const bool started = HelperProcess::spawnChild(program, helperArguments(arguments), control[1], &child, &error);
     close(control[1]);
     if (!started) {
         close(control[0]); // the first decode starts its own, and says why if it cannot
         return;
     }
-    early = EarlyHelper{program, child, control[0]};
+    early = EarlyHelper{program, kind, child, control[0]};
 }
 
 pid_t DecodeProcess::earlyHelperProcess()
@@ -154,7 +175,7 @@ pid_t DecodeProcess::earlyHelperProcess()
     return early ? early->child.pid : -1;
 }
 
-bool DecodeProcess::spawn(DecodeFailure *why)
+bool DecodeProcess::spawn(DecodeFailure *why, decodeprotocol::Kind kind)
 {
     dropHelper();
     if (early && early->program == program_ && arguments_.isEmpty()) {
@@ -164,8 +185,13 @@ bool DecodeProcess::spawn(DecodeFailure *why)
         helper_->adopt(early->child);
         connect(helper_.get(), &HelperProcess::ended, this, &DecodeProcess::helperEnded);
         control_ = early->control;
+        const bool fits = early->kind == decodeprotocol::Kind::Unknown || early->kind == kind;
         early.reset();
-        return true;
+        if (fits)
+            return true;
+        // Started for a picture of another format, and so without this one's decoder: ended
+        // (killed and reaped by its watcher), and a helper for any format in its place.
+        dropHelper();
     }
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0) {
@@ -192,7 +218,7 @@ void DecodeProcess::prepare()
 {
     DecodeFailure ignored;
     if (!helper_ || !helper_->running())
-        spawn(&ignored);
+        spawn(&ignored, decodeprotocol::Kind::Unknown);
 }
 
 DecodeFailure DecodeProcess::withReport(DecodeFailure failure) const
@@ -218,15 +244,13 @@ bool DecodeProcess::start(const QString &path, QSize needed)
         fail(why);
         return true;
     }
-    // The first bytes, read here, are what the reply's format is checked against.
-    head_ = QByteArray(decodeprotocol::SignatureSize, '\0');
-    const ssize_t got = pread(picture, head_.data(), size_t(head_.size()), 0);
-    head_.resize(got > 0 ? got : 0);
-    bool sent = (helper_ && helper_->running()) || spawn(&why);
+    head_ = headOf(picture);
+    const decodeprotocol::Kind kind = decodeprotocol::kindBySignature(head_);
+    bool sent = (helper_ && helper_->running()) || spawn(&why, kind);
     sent = sent && decodeprotocol::sendRequest(control_, needed, picture);
     if (!sent && why.cause == Cause::None) {
         // A helper that waited since the dialog opened may have gone meanwhile: one more, fresh.
-        sent = spawn(&why) && decodeprotocol::sendRequest(control_, needed, picture);
+        sent = spawn(&why, kind) && decodeprotocol::sendRequest(control_, needed, picture);
     }
     close(picture);
     if (!sent) {

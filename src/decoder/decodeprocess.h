@@ -63,8 +63,11 @@ public:
     void prepare();
     // Starts a helper of 'program' (with no further arguments) before the application object
     // exists, so that its start overlaps the whole of the game's; the first DecodeProcess of that
-    // program to need a helper takes it. One at a time: a second call does nothing.
-    static void startEarly(const QString &program);
+    // program to need a helper takes it. One at a time: a second call does nothing. With the
+    // picture it is for, the helper loads only the decoder of that picture's format (told by
+    // its first bytes), and only a decode of a picture of that format takes it; any other
+    // need ends it.
+    static void startEarly(const QString &program, const QString &picture = QString());
     // The helper startEarly() started and nobody has taken yet, -1 for none.
     static pid_t earlyHelperProcess();
 
@@ -88,7 +91,8 @@ signals:
 private:
     enum class Wait { Replied, TooLong, OutOfTime, Cancelled };
 
-    bool spawn(DecodeFailure *why);
+    // A helper for a picture of 'kind' (Unknown: any picture, or not known yet).
+    bool spawn(DecodeFailure *why, decodeprotocol::Kind kind);
     // The helper and our end of its socket go; a helper still running is killed.
     void dropHelper();
     void readReply();

@@ -65,11 +65,11 @@ int main(int argc, char **argv)
 
     if (!chooseWindowSystem())
         return 2;
-    // A picture named on the command line: its helper starts before anything of Qt, and the
-    // decode while the window builds and shows.
+    // A picture named on the command line: its helper starts before anything of Qt, with only
+    // its format's decoder, and the decode while the window builds and shows.
     const QString folder = platform::programFolder();
     if (!line.picture.isEmpty())
-        decoder::DecodeProcess::startEarly(platform::joinPlain(folder, Form1::DecoderName));
+        decoder::DecodeProcess::startEarly(platform::joinPlain(folder, Form1::DecoderName), line.picture);
     QApplication app(argc, argv);
     platform::installQtTranslations(app);
     app.setFont(platform::japaneseGothic(QApplication::font(), 9));

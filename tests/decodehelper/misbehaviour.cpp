@@ -225,6 +225,8 @@ void choose(int argc, char **argv)
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "no-namespaces") == 0)
             withoutNamespaces() = true;
+        else if (std::strncmp(argv[i], "--kind=", 7) == 0)
+            continue; // the game's, for the helper itself
         else
             chosen() = argv[i];
     }

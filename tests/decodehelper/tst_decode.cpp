@@ -2,6 +2,7 @@
 // decode may take, and a picture refused for the room it would need.
 #include "decodehelper/decode.h"
 #include "decodehelper/formats.h"
+#include "decodehelper/linkeddecoders.h"
 #include "decodehelper/memoryroom.h"
 #include "picture/sizes.h"
 #include "fixturepictures.h"
@@ -40,6 +41,7 @@ class TestDecode : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { decodehelper::useLinkedDecoders(); }
     void recognise_data();
     void recognise();
     void decodingRoom_data();

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 using decoder::DecodeProcess;
+using decodeprotocol::Kind;
 
 namespace {
 
@@ -45,6 +46,11 @@ private slots:
     void keepsTransparency();
     void brokenFilesFail_data();
     void brokenFilesFail();
+    void aHelperToldTheFormatDecodesThatFormatAlone_data();
+    void aHelperToldTheFormatDecodesThatFormatAlone();
+    void aHelperToldTheFormatLoadsOnlyItsModule_data();
+    void aHelperToldTheFormatLoadsOnlyItsModule();
+    void aMissingModuleIsSaidAndItsFormatRefused();
 
 private:
     // Runs an encoder on the nine-colour fixture; the encoded file's path.
@@ -284,6 +290,98 @@ void TestPhoneFormats::brokenFilesFail()
         QVERIFY2(loaded.failure.cause == decoder::DecodeFailure::Cause::Refused
                      && loaded.failure.reason == picture::Reason::TooLarge,
                  failureText(loaded).constData());
+}
+
+void TestPhoneFormats::aHelperToldTheFormatDecodesThatFormatAlone_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Kind>("told");
+    QTest::addColumn<bool>("decodes");
+    const QString heic = encode("k.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
+    const QString avif = encode("k.avif", "avifenc", {"IN", "OUT"});
+    const QString jxl = encode("k.jxl", "cjxl", {"IN", "OUT"});
+    QTest::newRow("HEIC, told HEIC") << heic << Kind::Heic << true;
+    QTest::newRow("AVIF, told AVIF") << avif << Kind::Avif << true;
+    QTest::newRow("JPEG XL, told JPEG XL") << jxl << Kind::JpegXl << true;
+    QTest::newRow("PNG, told HEIC: the helper's own") << source_ << Kind::Heic << true;
+    QTest::newRow("HEIC, told JPEG") << heic << Kind::Jpeg << false;
+    QTest::newRow("AVIF, told HEIC") << avif << Kind::Heic << false;
+    QTest::newRow("HEIC, told AVIF") << heic << Kind::Avif << false;
+    QTest::newRow("JPEG XL, told PNG") << jxl << Kind::Png << false;
+}
+
+void TestPhoneFormats::aHelperToldTheFormatDecodesThatFormatAlone()
+{
+    QFETCH(QString, path);
+    QFETCH(Kind, told);
+    QFETCH(bool, decodes);
+    DecodeProcess process(Helper, {QString::fromLatin1(decodeprotocol::kindOption(told))});
+    const decoder::DecodeResult loaded = decodeNow(process, path, Needed);
+    QCOMPARE(process.lastExitStatus(), 0);
+    if (decodes) {
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
+        QVERIFY(near(cellCentre(loaded.picture, 4), fixtures::cellColour(4)));
+    } else {
+        // Without its decoder the helper says the format is not one it takes.
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.failure.cause, decoder::DecodeFailure::Cause::Refused);
+        QCOMPARE(loaded.failure.reason, picture::Reason::Unsupported);
+    }
+}
+
+void TestPhoneFormats::aHelperToldTheFormatLoadsOnlyItsModule_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("modules");
+    const auto told = [](Kind kind) { return QStringList{QString::fromLatin1(decodeprotocol::kindOption(kind))}; };
+    // JPEG XL's module is the last one loaded: had the others been loaded too, they would be in
+    // by the time it is.
+    QTest::newRow("told JPEG XL") << told(Kind::JpegXl) << QStringList{"jxl.so"};
+    QTest::newRow("told nothing") << QStringList() << QStringList{"avif.so", "heic.so", "jxl.so"};
+}
+
+void TestPhoneFormats::aHelperToldTheFormatLoadsOnlyItsModule()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, modules);
+    DecodeProcess process(Helper, arguments);
+    process.prepare(); // it loads, then waits for its request
+    const pid_t helper = process.helperProcess();
+    QVERIFY(helper > 0);
+    const auto loaded = [helper] {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(helper));
+        QStringList names;
+        if (!maps.open(QIODevice::ReadOnly))
+            return names;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("/decoders/");
+            const QString name = at < 0 ? QString() : QString::fromUtf8(line.mid(at + 10));
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
+        names.sort();
+        return names;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return loaded().contains(modules.last()); }, 20'000));
+    QCOMPARE(loaded(), modules);
+}
+
+void TestPhoneFormats::aMissingModuleIsSaidAndItsFormatRefused()
+{
+    // The helper alone, in a folder without its modules.
+    const QString alone = dir_.filePath("alone/luminata-decode");
+    QVERIFY(QDir().mkpath(dir_.filePath("alone")));
+    QVERIFY(QFile::copy(Helper, alone));
+    const QString heic = encode("m.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
+    DecodeProcess process(alone);
+    const decoder::DecodeResult refused = decodeNow(process, heic, Needed);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.failure.cause, decoder::DecodeFailure::Cause::Refused);
+    QCOMPARE(refused.failure.reason, picture::Reason::Unsupported);
+    QVERIFY2(refused.failure.report.contains("decoders/heic.so"), qPrintable(refused.failure.report));
+    // What the helper decodes itself still decodes.
+    const decoder::DecodeResult png = decodeNow(process, source_, Needed);
+    QVERIFY2(png.ok(), failureText(png).constData());
 }
 
 QTEST_GUILESS_MAIN(TestPhoneFormats)

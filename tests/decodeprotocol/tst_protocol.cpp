@@ -53,6 +53,8 @@ private slots:
     void malformedRepliesAreRefused();
     void requests_data();
     void requests();
+    void kindOptions_data();
+    void kindOptions();
     void signatures_data();
     void signatures();
     void proportions_data();
@@ -200,6 +202,31 @@ void TestDecodeProtocol::requests()
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, needed);
     QCOMPARE(parseRequest(bytes), needed);
+}
+
+void TestDecodeProtocol::kindOptions_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<Kind>("kind");
+    for (const Kind kind : {Kind::Bmp, Kind::Jpeg, Kind::Heic, Kind::JpegXl})
+        QTest::addRow("%s", kindOption(kind).constData()) << kindOption(kind) << kind;
+    QTest::newRow("the number") << QByteArray("--kind=7") << Kind::Heic;
+    QTest::newRow("no number") << QByteArray("--kind=") << Kind::Unknown;
+    QTest::newRow("past the last kind") << QByteArray("--kind=10") << Kind::Unknown;
+    QTest::newRow("wraps round 32 bits") << QByteArray("--kind=4294967303") << Kind::Unknown;
+    QTest::newRow("signed") << QByteArray("--kind=+7") << Kind::Unknown;
+    QTest::newRow("negative") << QByteArray("--kind=-1") << Kind::Unknown;
+    QTest::newRow("trailing") << QByteArray("--kind=7x") << Kind::Unknown;
+    QTest::newRow("space") << QByteArray("--kind= 7") << Kind::Unknown;
+    QTest::newRow("another option") << QByteArray("--kinds=7") << Kind::Unknown;
+    QTest::newRow("a test helper's word") << QByteArray("no-namespaces") << Kind::Unknown;
+}
+
+void TestDecodeProtocol::kindOptions()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(Kind, kind);
+    QCOMPARE(kindFromOption(std::string_view(argument.constData(), size_t(argument.size()))), kind);
 }
 
 void TestDecodeProtocol::signatures_data()

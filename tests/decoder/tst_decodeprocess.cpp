@@ -117,6 +117,8 @@ private slots:
     void aSlowPictureIsCutOffAtTheBudget();
     void cancelEndsTheHelper();
     void aPreparedHelperIsReused();
+    void anEarlyHelperForOnePictureServesOnlyItsFormat_data();
+    void anEarlyHelperForOnePictureServesOnlyItsFormat();
     void anEarlyHelperIsTakenByItsProgramsFirstDecode_data();
     void anEarlyHelperIsTakenByItsProgramsFirstDecode();
     void missingHelperFailsTheLoad();
@@ -656,6 +658,55 @@ void TestDecodeProcess::anEarlyHelperIsTakenByItsProgramsFirstDecode()
     QVERIFY2(loaded.ok(), failureText(loaded).constData());
     QCOMPARE(process.lastExitStatus(), 0);
     // Whichever helper decoded, the early one has been reaped: no zombie is left.
+    QVERIFY(QTest::qWaitFor([early] { return waitpid(early, nullptr, WNOHANG) == -1 && errno == ECHILD; }, 5000));
+}
+
+void TestDecodeProcess::anEarlyHelperForOnePictureServesOnlyItsFormat_data()
+{
+    QTest::addColumn<QString>("need");
+    QTest::newRow("a picture of its format") << "same";
+    QTest::newRow("a picture of another format") << "other";
+    QTest::newRow("the open dialog's, for any picture") << "dialog";
+}
+
+void TestDecodeProcess::anEarlyHelperForOnePictureServesOnlyItsFormat()
+{
+    QFETCH(QString, need);
+    const QString png = goodPicture();
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), -1);
+    DecodeProcess::startEarly(Helper, png);
+    const pid_t early = DecodeProcess::earlyHelperProcess();
+    QVERIFY(early > 0);
+    // Told the picture's format by its first bytes, not by its name.
+    const QByteArray told = decodeprotocol::kindOption(decodeprotocol::Kind::Png);
+    QVERIFY(QTest::qWaitFor([early, &told] {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(early));
+        return commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(told);
+    }, 5000));
+
+    DecodeProcess process(Helper);
+    pid_t serving = -1;
+    if (need == "dialog") {
+        process.prepare();
+        serving = process.helperProcess();
+        QVERIFY(serving > 0);
+    } else {
+        const QString picture =
+            need == "same" ? png : dir_.write("good.bin", fixtures::encoded(fixtures::nineColours(90, 60), "BMP"));
+        decoder::DecodeResult loaded;
+        bool answered = false;
+        connect(&process, &DecodeProcess::finished, this, [&](const decoder::DecodeResult &answer) {
+            loaded = answer;
+            answered = true;
+        });
+        QVERIFY(process.start(picture, Needed));
+        serving = process.helperProcess();
+        QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 60'000));
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
+    }
+    QCOMPARE(DecodeProcess::earlyHelperProcess(), -1);
+    QCOMPARE(serving == early, need == "same");
+    // Taken or ended, it has been reaped: no zombie is left.
     QVERIFY(QTest::qWaitFor([early] { return waitpid(early, nullptr, WNOHANG) == -1 && errno == ECHILD; }, 5000));
 }
 

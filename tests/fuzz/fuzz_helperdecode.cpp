@@ -3,6 +3,7 @@
 // Thousands of inputs a second, where the whole load manages a few dozen.
 #include "quietqt.h"
 #include "decodehelper/decode.h"
+#include "decodehelper/linkeddecoders.h"
 #include "decodehelper/threads.h"
 #include "picture/sizes.h"
 
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     quietQt();
     // Threads change no outcome here and would cost more than most inputs' decoding.
     decodehelper::setDecodingThreads(1);
+    decodehelper::useLinkedDecoders();
     // The helper reads its picture from a descriptor; so does this, from memory.
     pictureFile = memfd_create("picture", MFD_CLOEXEC);
     check(pictureFile >= 0);
