@@ -9,7 +9,8 @@
 #include "lockdown.h"
 #include "lockdownerror.h"
 #include "memoryroom.h"
-#include "preload.h"
+#include "modules.h"
+#include "qtreaders.h"
 #include "threads.h"
 
 #include "decodeprotocol/protocol.h"
@@ -119,10 +120,15 @@ int main(int argc, char **argv)
         return 3;
     }
     hooks::choose(argc, argv);
-    const decodeprotocol::Kind kind = kindNamed(argc, argv);
-    const std::string folder = ownFolder();
 
-    // 2. While the process still has one thread: its own namespaces and the thread limit.
+    // 2. The decoder modules: the picture's format's alone where the game named it. Now, while
+    // the helper can still read its own folder (a game run as root decodes as nobody, who may
+    // not) and has one thread.
+    const decodeprotocol::Kind kind = kindNamed(argc, argv);
+    std::string modulesMissing;
+    loadDecoders(kind, ownFolder(), &modulesMissing);
+
+    // 3. While the process still has one thread: its own namespaces and the thread limit.
     Isolation isolation;
     std::optional<LockDownError> isolationFailed;
     try {
@@ -131,15 +137,15 @@ int main(int argc, char **argv)
         isolationFailed = error;
     }
 
-    // 3. Nothing open but what it was given; every library it will need loaded: the decoder of
-    // the picture's format alone where the game named it. Decoders complain about every broken
-    // file on standard error; nobody reads it there.
+    // 4. Nothing open but what it was given; every library it will need loaded. Decoders
+    // complain about every broken file on standard error; nobody reads it there.
+    if (!modulesMissing.empty())
+        say(modulesMissing.c_str()); // its format is refused; the game shows why
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     closeOtherDescriptors(-1);
-    if (std::string complaint; !preload(kind, folder, &complaint))
-        say(complaint.c_str());
+    qtreaders::prepare(kind);
 
-    // 4. The request, and the picture's descriptor with it.
+    // 5. The request, and the picture's descriptor with it.
     decodeprotocol::Request request;
     switch (decodeprotocol::receiveRequest(STDIN_FILENO, &request)) {
     case decodeprotocol::Received::Closed:
@@ -153,14 +159,14 @@ int main(int argc, char **argv)
     if (isolationFailed)
         refuse(*isolationFailed);
 
-    // 5. The memory it may take and the threads it keeps, measured and started before ...
+    // 6. The memory it may take and the threads it keeps, measured and started before ...
     startPoolThreads();
     const std::uint64_t inUse = addressSpaceLimited() ? addressSpaceInUse() : 0;
     const std::uint64_t room = hooks::room(decodingRoom(readMemInfo(), inUse, AddressSpaceCeiling));
     closeOtherDescriptors(request.picture);
     hooks::beforeLockDown(request.picture);
 
-    // 6. ... the lock-down, after which it can only read the picture, compute and reply.
+    // 7. ... the lock-down, after which it can only read the picture, compute and reply.
     try {
         lockDown({inUse + room, CpuSeconds}, isolation);
     } catch (const LockDownError &error) {
@@ -168,7 +174,7 @@ int main(int argc, char **argv)
     }
     hooks::afterLockDown(isolation);
 
-    // 7. The first byte of the picture is read only now.
+    // 8. The first byte of the picture is read only now.
     Decoded decoded = decodePicture(request.picture, request.needed, hooks::decodersRoom(room));
     hooks::alterReply(decoded);
     reply(decoded.ok() ? decodeprotocol::encodeReply(decoded.picture, decoded.fullSize, decoded.kind)

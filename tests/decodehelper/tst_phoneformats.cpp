@@ -51,6 +51,7 @@ private slots:
     void aHelperToldTheFormatLoadsOnlyItsModule_data();
     void aHelperToldTheFormatLoadsOnlyItsModule();
     void aMissingModuleIsSaidAndItsFormatRefused();
+    void aHelperInAFolderOfItsOwnersAloneLoadsItsModules();
 
 private:
     // Runs an encoder on the nine-colour fixture; the encoded file's path.
@@ -382,6 +383,24 @@ void TestPhoneFormats::aMissingModuleIsSaidAndItsFormatRefused()
     // What the helper decodes itself still decodes.
     const decoder::DecodeResult png = decodeNow(process, source_, Needed);
     QVERIFY2(png.ok(), failureText(png).constData());
+}
+
+void TestPhoneFormats::aHelperInAFolderOfItsOwnersAloneLoadsItsModules()
+{
+    // As a game unpacked into a private folder (mode 700) and run as root, whose helper
+    // decodes as nobody: its modules are loaded before it gives up root's rights.
+    const QString folder = dir_.filePath("private");
+    QVERIFY(QDir().mkpath(folder + "/decoders"));
+    QVERIFY(QFile::copy(Helper, folder + "/luminata-decode"));
+    for (const char *module : {"heic.so", "avif.so", "jxl.so"})
+        QVERIFY(QFile::copy(QStringLiteral(LUMINATA_BUILD_DIR "/decoders/") + module, folder + "/decoders/" + module));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString heic = encode("private.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
+    for (const QStringList &arguments : {QStringList(), QStringList{QString::fromLatin1(decodeprotocol::kindOption(Kind::Heic))}}) {
+        DecodeProcess process(folder + "/luminata-decode", arguments);
+        const decoder::DecodeResult loaded = decodeNow(process, heic, Needed);
+        QVERIFY2(loaded.ok(), failureText(loaded).constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPhoneFormats)

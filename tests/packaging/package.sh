@@ -36,6 +36,7 @@ fi
 # The names alone, as tar lists them (no column of a verbose listing to count).
 contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -tf -)
 for path in ./usr/lib/luminata/luminata ./usr/lib/luminata/luminata-decode ./usr/lib/luminata/Test.bmp \
+            ./usr/lib/luminata/decoders/heic.so ./usr/lib/luminata/decoders/avif.so ./usr/lib/luminata/decoders/jxl.so \
             ./usr/lib/luminata/kelmo.hlp ./usr/games/luminata ./usr/share/applications/jp.luminata.Luminata.desktop \
             ./usr/share/metainfo/jp.luminata.Luminata.metainfo.xml ./usr/share/man/man6/luminata.6.gz \
             ./usr/share/icons/hicolor/256x256/apps/luminata.png ./usr/share/doc/luminata/copyright; do
@@ -88,6 +89,20 @@ shot_until package-argument photo_shown package-argument || fail "the photo give
 cell_is_empty package-argument 2 2 || fail "the board is not solved"
 end_with_f4
 [ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly"
+
+# A phone's photo named on the command line: the helper started for it loads that format's
+# decoder module, from the package's own folder.
+nine_colours "$work" 900x600 +repage "PNG24:$work/nine.png"
+heif-enc -q 90 "$work/nine.png" -o "$work/写真.heic" >/dev/null || fail "heif-enc failed"
+avifenc --min 5 --max 15 "$work/nine.png" "$work/写真.avif" >/dev/null || fail "avifenc failed"
+cjxl "$work/nine.png" "$work/写真.jxl" -q 90 >/dev/null 2>&1 || fail "cjxl failed"
+for format in heic avif jxl; do
+    start_app "$root/usr/games/luminata" "$work/写真.$format"
+    shot_until "package-$format" photo_shown "package-$format" \
+        || fail "the $format photo given on the command line: $mismatch; $(cat "$XDG_CONFIG_HOME/stderr")"
+    end_with_f4
+    [ "$EXIT_CODE" = 0 ] || fail "the program did not end cleanly after the $format photo"
+done
 
 # A broken photo leaves the default picture, one line on standard error, and the game goes on.
 echo "not a picture" >broken.jpg
