@@ -37,7 +37,8 @@ Reply broken(ReplyFault::What what, std::array<qint64, 4> numbers = {})
 
 QByteArray kindOption(Kind kind)
 {
-    return QByteArray(KindOptionName.data(), qsizetype(KindOptionName.size())) + QByteArray::number(std::uint32_t(kind));
+    const QByteArray name(KindOptionName.data(), qsizetype(KindOptionName.size()));
+    return name + QByteArray::number(std::uint32_t(kind));
 }
 
 Kind kindFromOption(std::string_view argument)

@@ -157,8 +157,9 @@ void DecodeProcess::startEarly(const QString &program, const QString &picture)
     int control[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, control) != 0)
         return;
-    const QStringList arguments =
-        kind == decodeprotocol::Kind::Unknown ? QStringList() : QStringList{QString::fromLatin1(decodeprotocol::kindOption(kind))};
+    QStringList arguments;
+    if (kind != decodeprotocol::Kind::Unknown)
+        arguments << QString::fromLatin1(decodeprotocol::kindOption(kind));
     HelperProcess::Spawned child;
     int error = 0;
     const bool started = HelperProcess::spawnChild(program, helperArguments(arguments), control[1], &child, &error);

@@ -396,7 +396,8 @@ void TestPhoneFormats::aHelperInAFolderOfItsOwnersAloneLoadsItsModules()
         QVERIFY(QFile::copy(QStringLiteral(LUMINATA_BUILD_DIR "/decoders/") + module, folder + "/decoders/" + module));
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QString heic = encode("private.heic", "heif-enc", {"-q", "90", "IN", "-o", "OUT"});
-    for (const QStringList &arguments : {QStringList(), QStringList{QString::fromLatin1(decodeprotocol::kindOption(Kind::Heic))}}) {
+    const QStringList toldHeic{QString::fromLatin1(decodeprotocol::kindOption(Kind::Heic))};
+    for (const QStringList &arguments : {QStringList(), toldHeic}) {
         DecodeProcess process(folder + "/luminata-decode", arguments);
         const decoder::DecodeResult loaded = decodeNow(process, heic, Needed);
         QVERIFY2(loaded.ok(), failureText(loaded).constData());
