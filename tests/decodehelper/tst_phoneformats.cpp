@@ -363,7 +363,7 @@ void TestPhoneFormats::aHelperToldTheFormatLoadsOnlyItsModule()
         names.sort();
         return names;
     };
-    QVERIFY(QTest::qWaitFor([&] { return loaded().contains(modules.last()); }, 20'000));
+    QVERIFY(QTest::qWaitFor([&] { return loaded().contains(modules.last()); }, 20'000 * emulationFactor()));
     QCOMPARE(loaded(), modules);
 }
 

@@ -682,7 +682,7 @@ void TestDecodeProcess::anEarlyHelperForOnePictureServesOnlyItsFormat()
     QVERIFY(QTest::qWaitFor([early, &told] {
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(early));
         return commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().split('\0').contains(told);
-    }, 5000));
+    }, 5000 * emulationFactor()));
 
     DecodeProcess process(Helper);
     pid_t serving = -1;
@@ -701,7 +701,7 @@ void TestDecodeProcess::anEarlyHelperForOnePictureServesOnlyItsFormat()
         });
         QVERIFY(process.start(picture, Needed));
         serving = process.helperProcess();
-        QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 60'000));
+        QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 60'000 * emulationFactor()));
         QVERIFY2(loaded.ok(), failureText(loaded).constData());
     }
     QCOMPARE(DecodeProcess::earlyHelperProcess(), -1);

@@ -14,9 +14,14 @@
 // and tools that want one picture and nothing else meanwhile. On an emulated processor (the
 // arm64 check's machines, under TCG) the helper runs tens of times slower than on any real one:
 // LUMINATA_BUDGET_FACTOR there multiplies the game's budget, where a test keeps it, and the wait.
+inline int emulationFactor()
+{
+    return std::max(1, qEnvironmentVariableIntValue("LUMINATA_BUDGET_FACTOR"));
+}
+
 inline decoder::DecodeResult decodeNow(decoder::DecodeProcess &process, const QString &path, QSize needed)
 {
-    const int factor = std::max(1, qEnvironmentVariableIntValue("LUMINATA_BUDGET_FACTOR"));
+    const int factor = emulationFactor();
     if (process.budget() == decoder::DecodeProcess::DefaultBudget)
         process.setBudget(decoder::DecodeProcess::DefaultBudget * factor);
     decoder::DecodeResult result;
