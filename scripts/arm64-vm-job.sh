@@ -34,20 +34,20 @@ mkdir -p /root/vm-junit
 started=$(cut -d' ' -f1 /proc/uptime)
 # Of tst_decodeprocess, the lock-down's functions: its other rows make pictures of 35 and 96
 # megapixels first, which takes the emulated processor longer than the whole rest.
-lockdown="lockDownHolds trappedStatCallsAreAnswered withoutNamespacesDecodingStillWorks withoutTheFilterNothingIsDecoded
-    onlyItsOwnDescriptorsAreOpen noEnvironmentAndNoTerminal theHelperDiesWithTheGame misbehavingHelpersFailTheLoad
-    anEarlyHelperForOnePictureServesOnlyItsFormat"
+lockdown="lockDownHolds trappedStatCallsAreAnswered withoutNamespacesDecodingStillWorks withoutTheFilterNothingIsDecoded"
+lockdown+=" onlyItsOwnDescriptorsAreOpen noEnvironmentAndNoTerminal theHelperDiesWithTheGame misbehavingHelpersFailTheLoad"
+lockdown+=" anEarlyHelperForOnePictureServesOnlyItsFormat"
+# Of tst_phoneformats: every phone format, and the real photo; the decoder modules, loaded for
+# one format or all, missing, or in a folder nobody else may read. The thumbnail rows' fixtures
+# take the emulated processor longer than their maker waits.
+phoneformats="decodes tiledSample aHelperToldTheFormatDecodesThatFormatAlone aHelperToldTheFormatLoadsOnlyItsModule"
+phoneformats+=" aMissingModuleIsSaidAndItsFormatRefused aHelperInAFolderOfItsOwnersAloneLoadsItsModules"
 for test in tst_decodeprocess tst_phoneformats tst_transport; do
     binary=$(find "$build/tests" -name "$test" -type f -perm -u+x | head -n1)
     [ -n "$binary" ] || { bad "no $test"; continue; }
     functions=
     [ "$test" = tst_decodeprocess ] && functions=$lockdown
-    # Every phone format, and the real photo; the decoder modules, loaded for one format or
-    # all, missing, or in a folder nobody else may read. The thumbnail rows' fixtures take the
-    # emulated processor longer than their maker waits.
-    [ "$test" = tst_phoneformats ] && functions="decodes tiledSample aHelperToldTheFormatDecodesThatFormatAlone
-        aHelperToldTheFormatLoadsOnlyItsModule aMissingModuleIsSaidAndItsFormatRefused
-        aHelperInAFolderOfItsOwnersAloneLoadsItsModules"
+    [ "$test" = tst_phoneformats ] && functions=$phoneformats
     # The emulated processor is tens of times slower than a real one: the tests' decodes get ten
     # times the game's budget (the game itself keeps its own).
     # shellcheck disable=SC2086 # the functions are words
