@@ -35,13 +35,13 @@ started=$(cut -d' ' -f1 /proc/uptime)
 # Of tst_decodeprocess, the lock-down's functions: its other rows make pictures of 35 and 96
 # megapixels first, which takes the emulated processor longer than the whole rest.
 lockdown="lockDownHolds trappedStatCallsAreAnswered withoutNamespacesDecodingStillWorks withoutTheFilterNothingIsDecoded"
-lockdown+=" onlyItsOwnDescriptorsAreOpen noEnvironmentAndNoTerminal theHelperDiesWithTheGame misbehavingHelpersFailTheLoad"
-lockdown+=" anEarlyHelperForOnePictureServesOnlyItsFormat"
+lockdown="$lockdown onlyItsOwnDescriptorsAreOpen noEnvironmentAndNoTerminal theHelperDiesWithTheGame misbehavingHelpersFailTheLoad"
+lockdown="$lockdown anEarlyHelperForOnePictureServesOnlyItsFormat"
 # Of tst_phoneformats: every phone format, and the real photo; the decoder modules, loaded for
 # one format or all, missing, or in a folder nobody else may read. The thumbnail rows' fixtures
 # take the emulated processor longer than their maker waits.
 phoneformats="decodes tiledSample aHelperToldTheFormatDecodesThatFormatAlone aHelperToldTheFormatLoadsOnlyItsModule"
-phoneformats+=" aMissingModuleIsSaidAndItsFormatRefused aHelperInAFolderOfItsOwnersAloneLoadsItsModules"
+phoneformats="$phoneformats aMissingModuleIsSaidAndItsFormatRefused aHelperInAFolderOfItsOwnersAloneLoadsItsModules"
 for test in tst_decodeprocess tst_phoneformats tst_transport; do
     binary=$(find "$build/tests" -name "$test" -type f -perm -u+x | head -n1)
     [ -n "$binary" ] || { bad "no $test"; continue; }
